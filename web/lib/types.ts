@@ -141,3 +141,35 @@ export interface SyncQueueEntry {
   payload: Record<string, unknown>;
   timestamp: string;
 }
+
+/** An order placed without a connection, kept under `offline_orders_queue` until its payment is synced. */
+export interface OfflineOrderItem {
+  id: string;
+  menuItemId?: string;
+  name: string;
+  price: number | string;
+  quantity: number;
+  menu_item: { name: string };
+  category?: string;
+  image?: string;
+}
+
+export interface OfflineOrder {
+  id: string;
+  restaurantId: string | null | undefined;
+  tableId: string;
+  tableName: string;
+  status: OrderStatus;
+  items: OfflineOrderItem[];
+  couponCode: string | null;
+  discountAmount: number;
+  totalAmount: number;
+  taxAmount: number;
+  finalAmount: number;
+  billNumber: string;
+  isDraft: boolean;
+  createdAt: string;
+  updatedAt: string;
+  paymentMethod?: string;
+  isFinalBill?: boolean;
+}

@@ -1,0 +1,81 @@
+// The persisted application state: signed-in user, the cart being taken, the orders folder.
+import { create } from 'zustand';
+import { createJSONStorage, persist } from 'zustand/middleware';
+import { clearToken } from '../lib/authToken';
+import type { CartLine, MenuItem, User } from '../lib/types';
+
+export const APP_STORE_KEY = 'pos-storage';
+
+export interface PersistedAppState {
+  currentOrder: CartLine[];
+  user: User | null;
+  localOrdersPath: string | null;
+}
+
+export interface AppStore extends PersistedAppState {
+  setUser: (user: User | null) => void;
+  setLocalOrdersPath: (path: string | null) => void;
+  addToOrder: (item: MenuItem) => void;
+  updateQuantity: (menuItemId: string, change: number) => void;
+  clearOrder: () => void;
+  setOrder: (lines: CartLine[]) => void;
+  logout: () => void;
+}
+
+const PERSISTED_KEYS = ['currentOrder', 'user', 'localOrdersPath'] as const;
+
+export const useAppStore = create<AppStore>()(
+  persist(
+    (set) => ({
+      currentOrder: [],
+      user: null,
+      localOrdersPath: null,
+      setUser: (user) => set({ user }),
+      setLocalOrdersPath: (localOrdersPath) => set({ localOrdersPath }),
+      addToOrder: (item) =>
+        set((state) => {
+          const existing = state.currentOrder.some((line) => line.id === item.id);
+          if (!existing) {
+            return { currentOrder: [...state.currentOrder, { ...item, quantity: 1 } as CartLine] };
+          }
+          return {
+            currentOrder: state.currentOrder.map((line) =>
+              line.id === item.id ? { ...line, quantity: line.quantity + 1 } : line,
+            ),
+          };
+        }),
+      updateQuantity: (menuItemId, change) =>
+        set((state) => ({
+          currentOrder: state.currentOrder
+            .map((line) => (line.id === menuItemId ? { ...line, quantity: line.quantity + change } : line))
+            .filter((line) => line.quantity > 0),
+        })),
+      clearOrder: () => set({ currentOrder: [] }),
+      setOrder: (currentOrder) => set({ currentOrder }),
+      logout: () => {
+        clearToken();
+        set({ user: null, currentOrder: [] });
+      },
+    }),
+    {
+      name: APP_STORE_KEY,
+      version: 0,
+      storage: createJSONStorage(() => localStorage),
+      partialize: (state): PersistedAppState => ({
+        currentOrder: state.currentOrder,
+        user: state.user,
+        localOrdersPath: state.localOrdersPath,
+      }),
+      // Stored members replace the defaults one by one; anything else in the record is ignored.
+      merge: (persisted, current) => {
+        if (typeof persisted !== 'object' || persisted === null) return current;
+        const stored = persisted as Partial<Record<(typeof PERSISTED_KEYS)[number], unknown>>;
+        const next = { ...current };
+        for (const key of PERSISTED_KEYS) {
+          if (key in stored) (next as Record<string, unknown>)[key] = stored[key];
+        }
+        return next;
+      },
+    },
+  ),
+);
