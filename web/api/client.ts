@@ -1,0 +1,74 @@
+import axios, { AxiosError, AxiosHeaders } from 'axios';
+import { API_BASE_URL } from '../lib/config';
+import { getToken } from '../lib/authToken';
+import { useAppStore } from '../store/appStore';
+
+/** Percent-encodes every value; members left undefined or null are not sent. Keeps insertion order. */
+export function encodeQuery(params: Record<string, unknown>): string {
+  return Object.entries(params)
+    .filter(([, v]) => v !== undefined && v !== null)
+    .map(([k, v]) => `${encodeURIComponent(k)}=${encodeURIComponent(String(v))}`)
+    .join('&');
+}
+
+/** An id placed in a path, encoded so it stays one path segment whatever it holds. */
+export function seg(id: string | number): string {
+  return encodeURIComponent(String(id));
+}
+
+export const api = axios.create({
+  baseURL: API_BASE_URL,
+  paramsSerializer: { serialize: (params) => encodeQuery(params as Record<string, unknown>) },
+});
+
+api.interceptors.request.use((config) => {
+  const token = getToken();
+  if (token) config.headers.set('Authorization', `Bearer ${token}`);
+  return config;
+});
+
+function signOutAndReload(): void {
+  useAppStore.getState().logout();
+  if (window.location.pathname !== '/login') {
+    window.location.assign(new URL('/login', window.location.href).href);
+  }
+}
+
+api.interceptors.response.use(undefined, (error: unknown) => {
+  if (error instanceof AxiosError) {
+    const headers = error.config?.headers;
+    const carriedToken = headers instanceof AxiosHeaders && headers.has('Authorization');
+    // The error may end up on the console; it must not carry the token with it.
+    if (carriedToken) headers.delete('Authorization');
+    const status = error.response?.status;
+    // Only a signed-in request can end a sign-in: a refused login must reach its form.
+    if (carriedToken && (status === 401 || status === 403)) signOutAndReload();
+  }
+  return Promise.reject(error);
+});
+
+/** The HTTP status of a failed call, or undefined when the service never answered. */
+export function apiErrorStatus(error: unknown): number | undefined {
+  return error instanceof AxiosError ? error.response?.status : undefined;
+}
+
+/** The service's own `message` from a failed call's body, when it sent one. */
+export function apiErrorMessage(error: unknown): string | undefined {
+  if (!(error instanceof AxiosError)) return undefined;
+  const data: unknown = error.response?.data;
+  if (data && typeof data === 'object' && 'message' in data) {
+    const m = (data as { message: unknown }).message;
+    if (typeof m === 'string' && m !== '') return m;
+  }
+  return undefined;
+}
+
+/** A one-line account of a failure that is safe to log: status and the service's message only. */
+export function describeApiError(error: unknown): string {
+  const status = apiErrorStatus(error);
+  const message = apiErrorMessage(error);
+  if (status === undefined) {
+    return error instanceof AxiosError || !(error instanceof Error) ? 'no answer from the service' : error.message;
+  }
+  return message ? `status ${status}: ${message}` : `status ${status}`;
+}

@@ -1,0 +1,16 @@
+export { api, apiErrorMessage, apiErrorStatus, describeApiError } from './client';
+export { authApi } from './authApi';
+export { orderApi } from './orderApi';
+export { tableApi } from './tableApi';
+export { menuApi } from './menuApi';
+export { restaurantApi } from './restaurantApi';
+export { userApi } from './userApi';
+export { couponApi } from './couponApi';
+export { systemSettingsApi } from './systemSettingsApi';
+export type * from './records';
+export type { NewOrder, NewOrderLine, OrderQuery } from './orderApi';
+export type { NewTable } from './tableApi';
+export type { NewCategory, NewMenuItem, MenuItemFields, ImportedMenuItem } from './menuApi';
+export type { NewRestaurant } from './restaurantApi';
+export type { NewUser } from './userApi';
+export type { NewCoupon } from './couponApi';

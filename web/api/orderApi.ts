@@ -1,0 +1,37 @@
+import type { Order, OrderStatus } from '../lib/types';
+import { api, seg } from './client';
+
+export interface NewOrderLine {
+  menuItemId: string;
+  quantity: number;
+  price: number | string;
+}
+
+export interface NewOrder {
+  id?: string;
+  restaurantId: string | null | undefined;
+  tableId: string;
+  items: NewOrderLine[];
+  couponCode: string | null;
+}
+
+export interface OrderQuery {
+  restaurantId?: string | null;
+  startDate?: string;
+  endDate?: string;
+}
+
+export const orderApi = {
+  create: (order: NewOrder) => api.post<Order>('/orders', order),
+  findAll: (query: OrderQuery) =>
+    api.get<Order[]>('/orders', {
+      params: { restaurantId: query.restaurantId, startDate: query.startDate, endDate: query.endDate },
+    }),
+  findOne: (id: string) => api.get<Order>(`/orders/${seg(id)}`),
+  updateStatus: (id: string, status: OrderStatus) =>
+    api.patch<Order>(`/orders/${seg(id)}/status`, { status }),
+  completePayment: (id: string) =>
+    api.post<Order>(`/orders/${seg(id)}/complete-payment`, { paymentMethod: 'CASH' }),
+  transferTable: (id: string, newTableId: string) =>
+    api.post(`/orders/${seg(id)}/transfer`, { newTableId }),
+};

@@ -1,0 +1,33 @@
+import { HashRouter, Navigate, Route, Routes } from 'react-router';
+import LoginPage from '../pages/login/LoginPage';
+import Placeholder from '../pages/Placeholder';
+import AppLayout from './AppLayout';
+import RoleGuard from './RoleGuard';
+
+export function AppRoutes() {
+  return (
+    <Routes>
+      <Route path="/login" element={<LoginPage />} />
+      <Route path="/" element={<RoleGuard><AppLayout /></RoleGuard>}>
+        <Route index element={<RoleGuard roles={['ADMIN']}><Placeholder title="Dashboard" /></RoleGuard>} />
+        <Route path="pos" element={<RoleGuard roles={['ADMIN', 'STAFF']}><Placeholder title="POS Order" /></RoleGuard>} />
+        <Route path="tables" element={<RoleGuard roles={['ADMIN', 'STAFF']}><Placeholder title="Table Management" /></RoleGuard>} />
+        <Route path="menu" element={<RoleGuard roles={['ADMIN']}><Placeholder title="Menu Management" /></RoleGuard>} />
+        <Route path="coupons" element={<RoleGuard roles={['ADMIN']}><Placeholder title="Coupons" /></RoleGuard>} />
+        <Route path="analytics" element={<RoleGuard roles={['ADMIN']}><Placeholder title="Analytics" /></RoleGuard>} />
+        <Route path="settings" element={<RoleGuard><Placeholder title="Settings" /></RoleGuard>} />
+        <Route path="super-admin-dashboard" element={<RoleGuard roles={['SUPER_ADMIN']}><Placeholder title="Network Dashboard" /></RoleGuard>} />
+        <Route path="super-admin" element={<RoleGuard roles={['SUPER_ADMIN']}><Placeholder title="Restaurants" /></RoleGuard>} />
+      </Route>
+      <Route path="*" element={<Navigate to="/" replace />} />
+    </Routes>
+  );
+}
+
+export default function App() {
+  return (
+    <HashRouter>
+      <AppRoutes />
+    </HashRouter>
+  );
+}
