@@ -22,15 +22,15 @@
 //   `avgOrderValue` = `totalRevenue` / `totalOrders` (0 without orders). `newCustomers` is always
 //   0: orders carry no customer identity, so no customer can be known to be new, and any other
 //   figure would be invented. `categoryData` is each category's share of item sales (price ×
-//   quantity of the lines of COMPLETED orders), in percent rounded half up, largest first; an empty
-//   category name is reported as "Uncategorized".
+//   quantity of the lines of COMPLETED orders), in percent rounded half up, largest first, without
+//   categories that sold nothing; an empty category name is reported as "Uncategorized".
 // - GlobalAnalytics: the current local month (the explorer shows the breakdown as "Monthly
 //   Yield"); every restaurant given appears, in the order given, also without sales; the overview
 //   is the sum of the breakdown, so orders of restaurants not given are left out.
 // - ExplorerAnalytics: `calendarData` is the current local month in rows of seven from Monday.
 //   The screen puts the first cell under Monday, so the cells before the 1st are the days of the
 //   previous month in that week, with their own figures; they are labelled with the month
-//   ("Apr 28") because `day` must stay unique and a bare "28" would repeat a day of this month.
+//   ("28 Apr") because `day` must stay unique and a bare "28" would repeat a day of this month.
 //   The days of the month are labelled "1".."31" (texts), future days included with zeros.
 //   `yearlyData` is Jan..Dec of the current local year; `stats.totalRevenue` is all time.
 //   `orders` counts COMPLETED orders, like the revenue beside it.
