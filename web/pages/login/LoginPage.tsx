@@ -73,6 +73,7 @@ export default function LoginPage() {
             <span className="mb-2 block text-sm font-bold text-accent">Email Address</span>
             <input
               type="email"
+              autoComplete="email"
               className="input"
               required
               placeholder={SAMPLE_EMAIL_PLACEHOLDER}
@@ -84,6 +85,7 @@ export default function LoginPage() {
             <span className="mb-2 block text-sm font-bold text-accent">Password</span>
             <input
               type="password"
+              autoComplete="current-password"
               className="input"
               required
               placeholder="••••••••"
