@@ -1,0 +1,86 @@
+#include "platform/file_dialogs.hpp"
+
+#include <cctype>
+#include <memory>
+
+#include <gtk/gtk.h>
+
+namespace plovani::platform {
+namespace {
+
+struct GObjectUnref {
+    void operator()(gpointer object) const noexcept { g_object_unref(object); }
+};
+using NativeDialog = std::unique_ptr<GtkFileChooserNative, GObjectUnref>;
+
+struct GFree {
+    void operator()(gchar* text) const noexcept { g_free(text); }
+};
+
+// GTK 3 globs are case-sensitive; "csv" becomes "*.[cC][sS][vV]" so REPORT.CSV is listed too.
+std::string case_insensitive_glob(std::string_view extension) {
+    std::string glob = "*.";
+    for (const char c : extension) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalpha(byte) != 0) {
+            glob += '[';
+            glob += static_cast<char>(std::tolower(byte));
+            glob += static_cast<char>(std::toupper(byte));
+            glob += ']';
+        } else {
+            glob += c;
+        }
+    }
+    return glob;
+}
+
+NativeDialog new_dialog(const char* title, GtkFileChooserAction action) {
+    // No owner window: the page's calls are not tied to a window.
+    return NativeDialog{gtk_file_chooser_native_new(title, nullptr, action, nullptr, nullptr)};
+}
+
+std::optional<std::string> run_for_filename(GtkFileChooserNative* dialog) {
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) != GTK_RESPONSE_ACCEPT) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<gchar, GFree> name{
+        gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))};
+    if (!name) {
+        return std::nullopt;
+    }
+    return std::string(name.get());
+}
+
+bool can_show_dialogs() {
+    return gdk_display_get_default() != nullptr;
+}
+
+} // namespace
+
+std::optional<std::string> pick_folder(std::string_view title) {
+    if (!can_show_dialogs()) {
+        return std::nullopt;
+    }
+    const std::string title_text(title);
+    const NativeDialog dialog =
+        new_dialog(title_text.c_str(), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+    return run_for_filename(dialog.get());
+}
+
+std::optional<std::string> pick_save_file(const SaveFileRequest& request) {
+    if (!can_show_dialogs()) {
+        return std::nullopt;
+    }
+    const NativeDialog dialog = new_dialog(request.title.c_str(), GTK_FILE_CHOOSER_ACTION_SAVE);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog.get());
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    gtk_file_chooser_set_current_name(chooser, request.default_name.c_str());
+
+    GtkFileFilter* filter = gtk_file_filter_new(); // floating; the chooser takes it
+    gtk_file_filter_set_name(filter, request.filter_name.c_str());
+    gtk_file_filter_add_pattern(filter, case_insensitive_glob(request.filter_extension).c_str());
+    gtk_file_chooser_add_filter(chooser, filter);
+    return run_for_filename(dialog.get());
+}
+
+} // namespace plovani::platform

@@ -1,0 +1,238 @@
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include "commands/order_log.hpp"
+#include "temp_folder.hpp"
+
+namespace plovani {
+namespace {
+
+using namespace std::chrono;
+using testing_support::TempFolderTest;
+
+const sys_days kMarch2026 = sys_days{year{2026} / March / 14};
+const std::string kEmptyRow = "0,\"\",\"\",\"N/A\",0,0,0,\"CASH\",\"PENDING\",\"\"\n";
+
+struct MonthCase {
+    const char* name;
+    system_clock::time_point now;
+    const char* file_name;
+};
+
+const MonthCase kMonthCases[] = {
+    {"mid_month", kMarch2026 + hours{12}, "March_2026_Orders.csv"},
+    {"first_second_of_month", sys_days{year{2026} / March / 1}, "March_2026_Orders.csv"},
+    {"last_second_before", sys_days{year{2026} / March / 1} - seconds{1},
+     "February_2026_Orders.csv"},
+    // 01:00 on 1 March at UTC+05:30 is still February in UTC.
+    {"east_of_utc_first_of_month", sys_days{year{2026} / March / 1} - hours{4} - minutes{30},
+     "February_2026_Orders.csv"},
+    // 23:00 on 31 March at UTC-05:00 is already April in UTC.
+    {"west_of_utc_last_of_month", sys_days{year{2026} / April / 1} + hours{4},
+     "April_2026_Orders.csv"},
+    {"new_year", sys_days{year{2026} / January / 1}, "January_2026_Orders.csv"},
+    {"old_year", sys_days{year{2026} / January / 1} - milliseconds{1}, "December_2025_Orders.csv"},
+    {"leap_day", sys_days{year{2028} / February / 29} + hours{23}, "February_2028_Orders.csv"},
+    {"every_month_name", sys_days{year{2031} / September / 30}, "September_2031_Orders.csv"},
+};
+
+void PrintTo(const MonthCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OrderLogMonthTest : public ::testing::TestWithParam<MonthCase> {};
+
+TEST_P(OrderLogMonthTest, NamesTheFileAfterTheUtcMonth) {
+    EXPECT_EQ(order_log_file_name(GetParam().now), GetParam().file_name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OrderLogMonthTest, ::testing::ValuesIn(kMonthCases),
+                         [](const ::testing::TestParamInfo<MonthCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(OrderLogFolder, AddsOneSeparatorOnlyWhenNoneEndsTheFolder) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/srv/orders", "/srv/orders/LocalOrders"},    {"/srv/orders/", "/srv/orders/LocalOrders"},
+        {"/srv/orders\\", "/srv/orders\\LocalOrders"}, {"", "LocalOrders"},
+        {"relative", "relative/LocalOrders"},          {"/", "/LocalOrders"},
+    };
+    for (const auto& [target, folder] : cases) {
+        EXPECT_EQ(order_log_folder(target), folder) << target;
+    }
+}
+
+class OrderLogFileTest : public TempFolderTest {
+  protected:
+    CommandOutcome save(const std::string& order_json, const std::string& target,
+                        system_clock::time_point now = kMarch2026) {
+        return save_order_locally(order_json, target, now);
+    }
+    std::string march_file(const std::string& target) const {
+        return path(target + "/LocalOrders/March_2026_Orders.csv");
+    }
+};
+
+TEST_F(OrderLogFileTest, WritesTheHeaderOnlyWhenItCreatesTheFile) {
+    const CommandOutcome first = save(R"({"billNumber":1})", path("orders"));
+    ASSERT_TRUE(first.ok) << first.text;
+    EXPECT_EQ(first.text, march_file("orders"));
+    const std::string after_first = read_file(first.text);
+    EXPECT_EQ(after_first.find('\n') + 1, 91u);
+    EXPECT_EQ(after_first, std::string(kOrderLogHeader) +
+                               "1,\"\",\"\",\"N/A\",0,0,0,\"CASH\",\"PENDING\",\"\"\n");
+
+    const CommandOutcome second = save(R"({"billNumber":2})", path("orders"));
+    ASSERT_TRUE(second.ok) << second.text;
+    EXPECT_EQ(read_file(second.text),
+              after_first + "2,\"\",\"\",\"N/A\",0,0,0,\"CASH\",\"PENDING\",\"\"\n");
+}
+
+TEST_F(OrderLogFileTest, EmptyExistingFileGetsNoHeaderAndDeletedFileGetsOneAgain) {
+    std::filesystem::create_directories(path("orders/LocalOrders"));
+    write_file(march_file("orders"), "");
+    ASSERT_TRUE(save("{}", path("orders")).ok);
+    EXPECT_EQ(read_file(march_file("orders")), kEmptyRow);
+
+    std::filesystem::remove(march_file("orders"));
+    ASSERT_TRUE(save("{}", path("orders")).ok);
+    EXPECT_EQ(read_file(march_file("orders")), std::string(kOrderLogHeader) + kEmptyRow);
+}
+
+TEST_F(OrderLogFileTest, NewMonthStartsANewFileAndLeavesTheOldOne) {
+    ASSERT_TRUE(save("{}", path("orders")).ok);
+    const CommandOutcome april =
+        save("{}", path("orders"), sys_days{year{2026} / April / 1} + seconds{1});
+    ASSERT_TRUE(april.ok) << april.text;
+    EXPECT_EQ(april.text, path("orders/LocalOrders/April_2026_Orders.csv"));
+    EXPECT_EQ(read_file(april.text), std::string(kOrderLogHeader) + kEmptyRow);
+    EXPECT_EQ(read_file(march_file("orders")), std::string(kOrderLogHeader) + kEmptyRow);
+}
+
+TEST_F(OrderLogFileTest, DifferentFoldersWriteDifferentFiles) {
+    const CommandOutcome one = save("{}", path("one"));
+    const CommandOutcome two = save("{}", path("deeper/two"));
+    ASSERT_TRUE(one.ok && two.ok) << one.text << two.text;
+    EXPECT_NE(one.text, two.text);
+    EXPECT_EQ(read_file(one.text), std::string(kOrderLogHeader) + kEmptyRow);
+    EXPECT_EQ(read_file(two.text), std::string(kOrderLogHeader) + kEmptyRow);
+}
+
+TEST_F(OrderLogFileTest, TrailingSeparatorGivesTheSamePath) {
+    const CommandOutcome bare = save("{}", path("orders"));
+    const CommandOutcome trailing = save("{}", path("orders") + "/");
+    ASSERT_TRUE(bare.ok && trailing.ok);
+    EXPECT_EQ(trailing.text, bare.text);
+    EXPECT_EQ(read_file(bare.text), std::string(kOrderLogHeader) + kEmptyRow + kEmptyRow);
+}
+
+TEST_F(OrderLogFileTest, EmptyFolderIsTheWorkingDirectory) {
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(root_);
+    const CommandOutcome outcome = save("{}", "");
+    std::filesystem::current_path(previous);
+    ASSERT_TRUE(outcome.ok) << outcome.text;
+    EXPECT_EQ(outcome.text, "LocalOrders/March_2026_Orders.csv");
+    EXPECT_TRUE(std::filesystem::is_regular_file(path(outcome.text)));
+}
+
+TEST_F(OrderLogFileTest, MalformedJsonTouchesNothing) {
+    for (const char* bad : {"{\"billNumber\":", "", "{} {}", "{'a':1}", "[1e400]"}) {
+        const CommandOutcome outcome = save(bad, path("orders"));
+        EXPECT_FALSE(outcome.ok) << bad;
+        EXPECT_EQ(outcome.text.rfind("Failed to parse order JSON: ", 0), 0u) << outcome.text;
+    }
+    EXPECT_NE(save("{\"a\":", path("orders")).text.find("line 1, column 6"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(path("orders")));
+}
+
+// The system's message, then its code in parentheses.
+void expect_os_error(const CommandOutcome& outcome, const std::string& prefix, int code) {
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.text.rfind(prefix, 0), 0u) << outcome.text;
+    const std::string suffix = " (os error " + std::to_string(code) + ")";
+    ASSERT_GT(outcome.text.size(), prefix.size() + suffix.size()) << outcome.text;
+    EXPECT_EQ(outcome.text.substr(outcome.text.size() - suffix.size()), suffix) << outcome.text;
+}
+
+TEST_F(OrderLogFileTest, FolderBlockedByAFile) {
+    write_file(path("plain-file"), "x");
+    expect_os_error(save("{}", path("plain-file")), "Failed to create folder: ", ENOTDIR);
+
+    std::filesystem::create_directories(path("orders"));
+    write_file(path("orders/LocalOrders"), "x");
+    const CommandOutcome outcome = save("{}", path("orders"));
+    EXPECT_EQ(outcome.text.rfind("Failed to create folder: ", 0), 0u) << outcome.text;
+    EXPECT_EQ(read_file(path("orders/LocalOrders")), "x");
+}
+
+TEST_F(OrderLogFileTest, LogFileThatCannotBeOpened) {
+    std::filesystem::create_directories(march_file("orders"));
+    expect_os_error(save("{}", path("orders")), "Failed to open CSV file: ", EISDIR);
+    EXPECT_TRUE(std::filesystem::is_directory(march_file("orders")));
+}
+
+TEST_F(OrderLogFileTest, RowThatCannotBeWrittenOnAFullDisk) {
+    std::filesystem::create_directories(path("orders/LocalOrders"));
+    std::filesystem::create_symlink("/dev/full", march_file("orders"));
+    expect_os_error(save("{}", path("orders")), "Failed to write order row: ", ENOSPC);
+}
+
+// Caps the size of files this process writes, for one call.
+class FileSizeCap {
+  public:
+    explicit FileSizeCap(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit capped = saved_;
+        capped.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    ~FileSizeCap() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_handler_);
+    }
+    FileSizeCap(const FileSizeCap&) = delete;
+    FileSizeCap& operator=(const FileSizeCap&) = delete;
+
+  private:
+    rlimit saved_{};
+    void (*previous_handler_)(int) = nullptr;
+};
+
+TEST_F(OrderLogFileTest, HeaderThatCannotBeWrittenStaysAsFarAsItGot) {
+    CommandOutcome outcome{};
+    {
+        const FileSizeCap cap(40);
+        outcome = save("{}", path("orders"));
+    }
+    expect_os_error(outcome, "Failed to write header: ", EFBIG);
+    EXPECT_EQ(read_file(march_file("orders")), kOrderLogHeader.substr(0, 40));
+
+    // The half header is not repaired later: the file exists, so only rows follow.
+    ASSERT_TRUE(save("{}", path("orders")).ok);
+    EXPECT_EQ(read_file(march_file("orders")),
+              std::string(kOrderLogHeader.substr(0, 40)) + kEmptyRow);
+}
+
+TEST_F(OrderLogFileTest, RowCutShortKeepsWhatWasWritten) {
+    CommandOutcome outcome{};
+    {
+        const FileSizeCap cap(kOrderLogHeader.size() + 10);
+        outcome = save("{}", path("orders"));
+    }
+    expect_os_error(outcome, "Failed to write order row: ", EFBIG);
+    EXPECT_EQ(read_file(march_file("orders")),
+              std::string(kOrderLogHeader) + kEmptyRow.substr(0, 10));
+}
+
+} // namespace
+} // namespace plovani
