@@ -2,6 +2,7 @@ import axios, { AxiosError, AxiosHeaders } from 'axios';
 import { API_BASE_URL } from '../lib/config';
 import { getToken } from '../lib/authToken';
 import { useAppStore } from '../store/appStore';
+import { reloadAtLogin } from './pageReload';
 
 /** Percent-encodes every value; members left undefined or null are not sent. Keeps insertion order. */
 export function encodeQuery(params: Record<string, unknown>): string {
@@ -29,9 +30,7 @@ api.interceptors.request.use((config) => {
 
 function signOutAndReload(): void {
   useAppStore.getState().logout();
-  if (window.location.pathname !== '/login') {
-    window.location.assign(new URL('/login', window.location.href).href);
-  }
+  reloadAtLogin();
 }
 
 api.interceptors.response.use(undefined, (error: unknown) => {
@@ -67,8 +66,6 @@ export function apiErrorMessage(error: unknown): string | undefined {
 export function describeApiError(error: unknown): string {
   const status = apiErrorStatus(error);
   const message = apiErrorMessage(error);
-  if (status === undefined) {
-    return error instanceof AxiosError || !(error instanceof Error) ? 'no answer from the service' : error.message;
-  }
+  if (status === undefined) return 'no answer from the service';
   return message ? `status ${status}: ${message}` : `status ${status}`;
 }
