@@ -1,0 +1,128 @@
+// Steps shared by the order-screen browser tests: driving the screen, and reading the
+// service's own records over HTTP to check what it holds.
+import type { Browser, Page } from 'playwright-core';
+import { DEMO, openApp, signInAndWait, type Credentials } from './harness';
+
+export interface ServiceSession {
+  restaurantId: string;
+  get<T = unknown>(path: string): Promise<T>;
+  post<T = unknown>(path: string, body: unknown): Promise<T>;
+}
+
+/** Signs in to the service directly, as the given user, for checking its records. */
+export async function serviceSession(apiBase: string, who: Credentials = DEMO.admin): Promise<ServiceSession> {
+  const login = await fetch(`${apiBase}/auth/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(who),
+  });
+  if (!login.ok) throw new Error(`login failed: ${login.status}`);
+  const answer = (await login.json()) as { user: { restaurantId: string }; access_token?: string; token?: string };
+  const token = answer.access_token || answer.token;
+  const call = async <T>(method: string, path: string, body?: unknown): Promise<T> => {
+    const res = await fetch(`${apiBase}${path}`, {
+      method,
+      headers: { Authorization: `Bearer ${token}`, ...(body ? { 'Content-Type': 'application/json' } : {}) },
+      body: body ? JSON.stringify(body) : undefined,
+    });
+    if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${await res.text()}`);
+    return (await res.json()) as T;
+  };
+  return {
+    restaurantId: answer.user.restaurantId,
+    get: (path) => call('GET', path),
+    post: (path, body) => call('POST', path, body),
+  };
+}
+
+export interface ServiceTable {
+  id: string;
+  number: string;
+  status: string;
+  currentOrderId?: string | null;
+}
+
+export interface ServiceOrder {
+  id: string;
+  billNumber: number | string;
+  status: string;
+  tableId?: string;
+  table?: { number?: string };
+  couponCode?: string | null;
+  totalAmount: number;
+  discountAmount: number;
+  taxAmount: number;
+  finalAmount: number;
+  items: Array<{ menuItemId: string; quantity: number; menuItem?: { name?: string }; menuItemName?: string }>;
+}
+
+export async function serviceTables(session: ServiceSession): Promise<ServiceTable[]> {
+  return session.get<ServiceTable[]>(`/tables?restaurantId=${encodeURIComponent(session.restaurantId)}`);
+}
+
+export async function serviceOrders(session: ServiceSession): Promise<ServiceOrder[]> {
+  return session.get<ServiceOrder[]>(`/orders?restaurantId=${encodeURIComponent(session.restaurantId)}`);
+}
+
+export async function serviceTable(session: ServiceSession, number: string): Promise<ServiceTable> {
+  const table = (await serviceTables(session)).find((t) => t.number === number);
+  if (!table) throw new Error(`no table ${number} in the service`);
+  return table;
+}
+
+/** Item name → quantity of an order, as the service holds it. */
+export function itemCounts(order: ServiceOrder): Record<string, number> {
+  const counts: Record<string, number> = {};
+  for (const item of order.items) {
+    const name = item.menuItem?.name ?? item.menuItemName ?? item.menuItemId;
+    counts[name] = (counts[name] ?? 0) + item.quantity;
+  }
+  return counts;
+}
+
+/** A signed-in page on the order-taking screen, with its table picker open. */
+export async function openPos(browser: Browser, who: Credentials = DEMO.staff): Promise<Page> {
+  const page = await openApp(browser);
+  await signInAndWait(page, who);
+  await page.getByRole('link', { name: 'POS Order' }).click();
+  await page.getByRole('heading', { name: 'Select a Table' }).waitFor();
+  return page;
+}
+
+export async function pickTable(page: Page, number: string): Promise<void> {
+  await page.getByTestId(`table-tile-${number}`).click();
+}
+
+export async function addItem(page: Page, name: string, times = 1): Promise<void> {
+  const card = page.getByTestId('menu-card').filter({ hasText: name });
+  for (let i = 0; i < times; i++) await card.click();
+}
+
+export function bill(page: Page) {
+  return page.getByTestId('bill-document');
+}
+
+/** The text of the bill's row that holds `label`. */
+export async function billRow(page: Page, label: string): Promise<string> {
+  const row = bill(page).locator('div.flex', { hasText: label }).last();
+  return (await row.textContent()) ?? '';
+}
+
+export async function cartLineCount(page: Page): Promise<number> {
+  return page.getByTestId('cart-line').count();
+}
+
+/** Accepts every confirmation and records every alert text. */
+export function answerDialogs(page: Page): string[] {
+  const alerts: string[] = [];
+  page.on('dialog', (dialog) => {
+    if (dialog.type() === 'alert') alerts.push(dialog.message());
+    void dialog.accept();
+  });
+  return alerts;
+}
+
+export async function readStorage<T = unknown>(page: Page, key: string): Promise<T | null> {
+  const text = await page.evaluate((k) => localStorage.getItem(k), key);
+  return text === null ? null : (JSON.parse(text) as T);
+}

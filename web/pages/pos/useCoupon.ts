@@ -1,0 +1,84 @@
+import { useCallback, useState } from 'react';
+import { apiErrorMessage, couponApi } from '../../api';
+import { couponPercentFromOrder, readNumber } from '../../lib/pricing';
+import { checkCouponOffline } from '../../sync/localCopies';
+
+export interface CouponState {
+  input: string;
+  appliedCode: string;
+  percent: number;
+  error: string;
+  success: string;
+}
+
+const EMPTY: CouponState = { input: '', appliedCode: '', percent: 0, error: '', success: '' };
+
+/** The coupon of the selected table's order: typed, validated online or from the copy, or read back. */
+export function useCoupon(restaurantId: string | null | undefined) {
+  const [coupon, setCoupon] = useState<CouponState>(EMPTY);
+
+  const reset = useCallback(() => setCoupon(EMPTY), []);
+
+  const type = useCallback((text: string) => {
+    setCoupon((current) => ({ ...current, input: text.toUpperCase(), error: '', success: '' }));
+  }, []);
+
+  /** A reopened order brings its own code; its percentage is read back from its amounts. */
+  const fromOrder = useCallback((order: { couponCode?: string | null; discountAmount?: unknown; totalAmount?: unknown }) => {
+    if (!order.couponCode) {
+      setCoupon(EMPTY);
+      return;
+    }
+    const code = order.couponCode;
+    const percent = couponPercentFromOrder({
+      discountAmount: readNumber(order.discountAmount),
+      totalAmount: readNumber(order.totalAmount),
+    });
+    setCoupon((current) => ({ ...current, input: code, appliedCode: code, percent }));
+  }, []);
+
+  const apply = useCallback(async () => {
+    const code = coupon.input.trim().toUpperCase();
+    setCoupon((current) => ({ ...current, error: '', success: '' }));
+    if (!code) {
+      setCoupon((current) => ({ ...current, error: 'Please enter a coupon code.' }));
+      return;
+    }
+    if (!restaurantId) return;
+    if (!navigator.onLine) {
+      const found = checkCouponOffline(restaurantId, code);
+      if (!found) {
+        setCoupon((current) => ({ ...current, error: 'Invalid coupon or offline cache empty.' }));
+        return;
+      }
+      setCoupon((current) => ({
+        ...current,
+        appliedCode: found.code,
+        percent: readNumber(found.discountPercentage),
+        success: `Coupon ${found.code} validated successfully offline!`,
+      }));
+      return;
+    }
+    try {
+      const { data } = await couponApi.validate(code, restaurantId);
+      if (!data) throw new Error('empty answer');
+      setCoupon((current) => ({
+        ...current,
+        appliedCode: data.code,
+        percent: readNumber(data.discountPercentage),
+        error: '',
+        success: `Coupon ${data.code} applied successfully!`,
+      }));
+    } catch (error) {
+      setCoupon((current) => ({
+        ...current,
+        appliedCode: '',
+        percent: 0,
+        success: '',
+        error: apiErrorMessage(error) ?? 'Invalid coupon code.',
+      }));
+    }
+  }, [coupon.input, restaurantId]);
+
+  return { coupon, type, apply, reset, fromOrder };
+}

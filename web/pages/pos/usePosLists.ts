@@ -1,0 +1,63 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { couponApi, menuApi, restaurantApi, tableApi } from '../../api';
+import type { Category, MenuItem, Restaurant, Table } from '../../lib/types';
+import { COPY_PREFIX, copySource, itemsInCategory, loadWithLocalCopy } from '../../sync/localCopies';
+
+export interface ReloadOptions {
+  /** Called once, right after this load has shown its table list. */
+  onTablesShown?: () => void;
+}
+
+/** The screen's lists, loaded through the local copies of the user's restaurant. */
+export function usePosLists(restaurantId: string | null | undefined, categoryFilter: string, userKey: unknown) {
+  const [restaurant, setRestaurant] = useState<Restaurant | null>(null);
+  const [categories, setCategories] = useState<Category[]>([]);
+  const [menuItems, setMenuItems] = useState<MenuItem[]>([]);
+  const [tables, setTables] = useState<Table[]>([]);
+  const filterRef = useRef(categoryFilter);
+  filterRef.current = categoryFilter;
+
+  const reload = useCallback(
+    (options: ReloadOptions = {}) => {
+      if (!restaurantId) return Promise.resolve();
+      const filter = filterRef.current;
+      let tablesShown = options.onTablesShown;
+      return loadWithLocalCopy({
+        restaurantId,
+        variant: 'copy-only',
+        failureText: 'Failed to fetch online POS data, loading cache...',
+        sources: [
+          copySource(COPY_PREFIX.restaurant, () => restaurantApi.getById(restaurantId), setRestaurant),
+          copySource(COPY_PREFIX.categories, () => menuApi.getCategories(restaurantId), setCategories),
+          copySource(COPY_PREFIX.menuItems, () => menuApi.getItems(restaurantId), (data: MenuItem[]) =>
+            setMenuItems(itemsInCategory(data, filter)),
+          ),
+          copySource(COPY_PREFIX.tables, () => tableApi.findAll(restaurantId), (data: Table[]) => {
+            setTables(data);
+            const callback = tablesShown;
+            tablesShown = undefined;
+            callback?.();
+          }),
+        ],
+        storeOnly: {
+          prefix: COPY_PREFIX.coupons,
+          fetch: () => couponApi.findAll(restaurantId),
+          failureText: 'Failed to pre-cache coupons in POS:',
+        },
+      });
+    },
+    [restaurantId],
+  );
+
+  useEffect(() => {
+    void reload();
+  }, [reload, categoryFilter, userKey]);
+
+  useEffect(() => {
+    const onSynced = () => void reload();
+    window.addEventListener('offline-orders-synced', onSynced);
+    return () => window.removeEventListener('offline-orders-synced', onSynced);
+  }, [reload]);
+
+  return { restaurant, categories, menuItems, tables, setTables, reload };
+}
