@@ -55,6 +55,6 @@ export function removeOfflineOrders(ids: ReadonlyArray<string>, storage: KeyValu
   if (kept.length !== orders.length) writeOfflineOrders(kept, storage);
 }
 
-export function findOfflineOrderRecord(id: string, storage: KeyValueStorage = localStorage): OfflineOrder | null {
+export function findOfflineOrder(id: string, storage: KeyValueStorage = localStorage): OfflineOrder | null {
   return readOfflineOrders(storage).find((order) => order.id === id) ?? null;
 }

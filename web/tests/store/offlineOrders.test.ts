@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { OfflineOrder } from '../../lib/types';
 import {
   completeOfflineOrder,
-  findOfflineOrderRecord,
+  findOfflineOrder,
   readOfflineOrders,
   removeOfflineOrders,
   upsertOfflineOrder,
@@ -39,8 +39,8 @@ describe('offline_orders_queue', () => {
       id: 'b', status: 'COMPLETED', paymentMethod: 'CASH', isFinalBill: true, isDraft: false, billNumber: 'OFF-2222',
     });
     expect(ids()).toEqual(['a:OFF-1111:PENDING', 'b:OFF-2222:COMPLETED']);
-    expect(findOfflineOrderRecord('b')?.paymentMethod).toBe('CASH');
-    expect(findOfflineOrderRecord('c')).toBeNull();
+    expect(findOfflineOrder('b')?.paymentMethod).toBe('CASH');
+    expect(findOfflineOrder('c')).toBeNull();
   });
 
   it('removes records by id', () => {
