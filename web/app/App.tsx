@@ -1,6 +1,7 @@
 import { HashRouter, Navigate, Route, Routes } from 'react-router';
 import LoginPage from '../pages/login/LoginPage';
 import Placeholder from '../pages/Placeholder';
+import PosPage from '../pages/pos/PosPage';
 import AppLayout from './AppLayout';
 import RoleGuard from './RoleGuard';
 
@@ -10,7 +11,7 @@ export function AppRoutes() {
       <Route path="/login" element={<LoginPage />} />
       <Route path="/" element={<RoleGuard><AppLayout /></RoleGuard>}>
         <Route index element={<RoleGuard roles={['ADMIN']}><Placeholder title="Dashboard" /></RoleGuard>} />
-        <Route path="pos" element={<RoleGuard roles={['ADMIN', 'STAFF']}><Placeholder title="POS Order" /></RoleGuard>} />
+        <Route path="pos" element={<RoleGuard roles={['ADMIN', 'STAFF']}><PosPage /></RoleGuard>} />
         <Route path="tables" element={<RoleGuard roles={['ADMIN', 'STAFF']}><Placeholder title="Table Management" /></RoleGuard>} />
         <Route path="menu" element={<RoleGuard roles={['ADMIN']}><Placeholder title="Menu Management" /></RoleGuard>} />
         <Route path="coupons" element={<RoleGuard roles={['ADMIN']}><Placeholder title="Coupons" /></RoleGuard>} />
