@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import {
+  appOrigin,
   DEMO,
   launchBrowser,
   openApp,
@@ -28,6 +29,33 @@ afterAll(async () => {
 function storedAppState(page: Page) {
   return page.evaluate(() => JSON.parse(localStorage.getItem('pos-storage') ?? 'null'));
 }
+
+describe('page', () => {
+  test('the splash stays at least 800 ms after load, then gives way to the app', async () => {
+    const context = await browser.newContext();
+    await context.addInitScript(() => {
+      document.addEventListener('DOMContentLoaded', () => {
+        const splash = document.getElementById('splash')!;
+        new MutationObserver(() => {
+          const w = window as unknown as { fadeAt?: number };
+          if (splash.classList.contains('fade') && w.fadeAt === undefined) w.fadeAt = performance.now();
+        }).observe(splash, { attributes: true });
+      });
+    });
+    const page = await context.newPage();
+    await page.goto(`${appOrigin()}/`);
+    expect(await page.title()).toBe('Quenzo - POS');
+    await page.waitForFunction(() => document.getElementById('splash')!.style.display === 'none');
+    const { fadeAt, loadAt, rootClass } = await page.evaluate(() => ({
+      fadeAt: (window as unknown as { fadeAt: number }).fadeAt,
+      loadAt: (performance.getEntriesByType('navigation')[0] as PerformanceNavigationTiming).loadEventStart,
+      rootClass: document.getElementById('root')!.className,
+    }));
+    expect(fadeAt - loadAt).toBeGreaterThanOrEqual(800);
+    expect(rootClass).toBe('loaded');
+    await context.close();
+  });
+});
 
 describe('sign-in', () => {
   test.each([
