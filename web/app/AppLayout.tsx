@@ -3,6 +3,7 @@ import { LogOut, Search } from 'lucide-react';
 import { NavLink, Outlet, useNavigate } from 'react-router';
 import { cn } from '../components/cn';
 import { useAppStore } from '../store/appStore';
+import SyncRunner from '../sync/SyncRunner';
 import { visibleEntries } from './sidebar';
 
 export default function AppLayout() {
@@ -80,7 +81,7 @@ export default function AppLayout() {
               <div className="text-xs font-medium text-secondary">Welcome back</div>
               <div className="text-lg font-bold text-accent">{user?.name || 'Administrator'}</div>
             </div>
-            {/* header-sync-slot: the connection badge and sync button go here */}
+            <SyncRunner />
           </div>
           <div className="flex items-center gap-4">
             <div className="text-right">

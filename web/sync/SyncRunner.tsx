@@ -1,0 +1,91 @@
+// The header's connection badge and sync button, and the runner's life inside the shell.
+import { useEffect, useRef, useState } from 'react';
+import { RotateCw, Wifi, WifiOff } from 'lucide-react';
+import { clsx as cn } from 'clsx';
+import { OFFLINE_ORDER_QUEUED_EVENT } from './offlineQueue';
+import { serviceSyncApi } from './syncApi';
+import { createSyncRunner, type SyncEnv, type SyncRunner as Runner, type SyncRunnerState } from './syncRunner';
+
+const RECOUNT_INTERVAL_MS = 4000;
+
+function browserSyncEnv(): SyncEnv {
+  return {
+    api: serviceSyncApi,
+    storage: localStorage,
+    events: window,
+    isOnline: () => navigator.onLine,
+    log: console,
+    newId: () => crypto.randomUUID(),
+    now: () => new Date(),
+  };
+}
+
+const PILL = 'inline-flex items-center gap-1.5 rounded-full border px-3 py-1 text-[11px] font-bold tracking-widest uppercase';
+
+export default function SyncRunner({ env }: { env?: SyncEnv }) {
+  const [runnerState, setRunnerState] = useState<SyncRunnerState>({ pending: 0, syncing: false });
+  const [runner] = useState<Runner>(() => createSyncRunner(env ?? browserSyncEnv(), setRunnerState));
+  const [online, setOnline] = useState(() => navigator.onLine);
+  // Strict mode mounts twice; the old-format migration must still happen once per shell.
+  const migrated = useRef(false);
+
+  useEffect(() => {
+    if (!migrated.current) {
+      migrated.current = true;
+      runner.migrateOfflineOrders();
+    }
+    const goOnline = () => {
+      setOnline(true);
+      void runner.runSync();
+    };
+    const goOffline = () => setOnline(false);
+    const recount = () => runner.recountPending();
+    window.addEventListener('online', goOnline);
+    window.addEventListener('offline', goOffline);
+    window.addEventListener('storage', recount);
+    window.addEventListener(OFFLINE_ORDER_QUEUED_EVENT, recount);
+    runner.recountPending();
+    const interval = window.setInterval(recount, RECOUNT_INTERVAL_MS);
+    return () => {
+      window.removeEventListener('online', goOnline);
+      window.removeEventListener('offline', goOffline);
+      window.removeEventListener('storage', recount);
+      window.removeEventListener(OFFLINE_ORDER_QUEUED_EVENT, recount);
+      window.clearInterval(interval);
+    };
+  }, [runner]);
+
+  const { pending, syncing } = runnerState;
+  return (
+    <div className="flex items-center gap-3">
+      {online ? (
+        <span className={cn(PILL, 'border-green-300 bg-green-50 text-green-700')}>
+          <Wifi className="h-3.5 w-3.5" aria-hidden />
+          Online
+        </span>
+      ) : (
+        <span className={cn(PILL, 'animate-pulse border-red-300 bg-red-50 text-red-600')}>
+          <WifiOff className="h-3.5 w-3.5" aria-hidden />
+          Offline Mode
+        </span>
+      )}
+      {pending > 0 && (
+        <button
+          type="button"
+          className={cn(
+            PILL,
+            online
+              ? 'animate-bounce border-amber-500 bg-amber-500 text-white hover:bg-amber-600'
+              : 'cursor-not-allowed border-gray-300 bg-gray-200 text-gray-500',
+          )}
+          title={online ? 'Sync pending offline orders to server' : 'Connect to internet to sync'}
+          disabled={syncing || !online}
+          onClick={() => void runner.runSync()}
+        >
+          <RotateCw className={cn('h-3.5 w-3.5', syncing && 'animate-spin')} aria-hidden />
+          {syncing ? 'Syncing...' : `Sync (${pending} pending)`}
+        </button>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,345 @@
+// Replays the offline queue against the service, oldest entry first, one run at a time.
+import type { SyncQueueEntry } from '../lib/types';
+import { OFFLINE_ORDERS_KEY, type KeyValueStorage } from '../store/offlineOrders';
+import { describeFailure, failureMessageText, failureStatus } from './failure';
+import { SYNC_QUEUE_KEY } from './offlineQueue';
+
+export const SYNC_ID_MAP_KEY = 'offline_sync_id_map';
+/** Entries the service refused for good: kept for a person to look at, never replayed. */
+export const SYNC_DROPPED_KEY = 'offline_sync_dropped';
+export const OFFLINE_ORDERS_SYNCED_EVENT = 'offline-orders-synced';
+
+type Body = Record<string, unknown>;
+type Answer = Promise<{ data?: unknown }>;
+
+/** The service calls the replay needs; bound to the API groups in the app, faked in tests. */
+export interface SyncApi {
+  createOrder: (body: Body) => Answer;
+  completePayment: (id: string, paymentMethod: string) => Answer;
+  createTable: (body: Body) => Answer;
+  removeTable: (id: string) => Answer;
+  createCategory: (body: Body) => Answer;
+  deleteCategory: (id: string) => Answer;
+  createMenuItem: (body: Body) => Answer;
+  updateMenuItem: (id: string, body: Body) => Answer;
+  deleteMenuItem: (id: string) => Answer;
+  createCoupon: (body: Body) => Answer;
+  removeCoupon: (id: string) => Answer;
+}
+
+export interface SyncEnv {
+  api: SyncApi;
+  storage: KeyValueStorage;
+  events: Pick<EventTarget, 'dispatchEvent'>;
+  isOnline: () => boolean;
+  log: Pick<Console, 'error' | 'warn'>;
+  newId: () => string;
+  now: () => Date;
+}
+
+export interface SyncRunnerState {
+  pending: number;
+  syncing: boolean;
+}
+
+/** Offline id → service id, in the order the mappings were recorded. */
+export type SyncIdMap = Array<[string, string]>;
+
+export interface DroppedEntry {
+  entry: SyncQueueEntry;
+  status: number | null;
+  message: string;
+  droppedAt: string;
+}
+
+const PERMANENT_500 = /dup_entry|duplicate|foreign key|constraint/i;
+
+/** 4xx other than 401/403, or a 500 naming a duplicate or a broken reference: resending cannot help. */
+export function isPermanentSyncError(error: unknown): boolean {
+  const status = failureStatus(error);
+  if (status === undefined) return false;
+  if (status >= 400 && status <= 499) return status !== 401 && status !== 403;
+  return status === 500 && PERMANENT_500.test(failureMessageText(error));
+}
+
+function replaceStrings(value: unknown, from: string, to: string): [unknown, boolean] {
+  if (typeof value === 'string') return value === from ? [to, true] : [value, false];
+  if (Array.isArray(value)) {
+    let changed = false;
+    const next = value.map((element) => {
+      const [replaced, did] = replaceStrings(element, from, to);
+      changed ||= did;
+      return replaced;
+    });
+    return [changed ? next : value, changed];
+  }
+  if (typeof value === 'object' && value !== null) {
+    let changed = false;
+    const next: Body = {};
+    for (const [key, member] of Object.entries(value)) {
+      const [replaced, did] = replaceStrings(member, from, to);
+      changed ||= did;
+      next[key] = replaced;
+    }
+    return [changed ? next : value, changed];
+  }
+  return [value, false];
+}
+
+/**
+ * Puts the service's ids in place of mapped ones, wherever they stand in the payload, applying
+ * the mappings in recording order so chains resolve. Only whole text values are replaced: a
+ * short id must never alter a part of another value. The stored payload is left untouched.
+ */
+export function substituteIds(payload: Body, map: SyncIdMap): Body {
+  let current: unknown = payload;
+  for (const [from, to] of map) current = replaceStrings(current, from, to)[0];
+  return current as Body;
+}
+
+function readJson(storage: KeyValueStorage, key: string): unknown {
+  const text = storage.getItem(key);
+  return text === null ? null : JSON.parse(text);
+}
+
+function readQueue(storage: KeyValueStorage): SyncQueueEntry[] | null {
+  const parsed = readJson(storage, SYNC_QUEUE_KEY);
+  if (parsed === null) return null;
+  if (!Array.isArray(parsed)) throw new Error('the stored queue is not a list');
+  return parsed as SyncQueueEntry[];
+}
+
+function readIdMap(storage: KeyValueStorage): SyncIdMap {
+  try {
+    const parsed = readJson(storage, SYNC_ID_MAP_KEY);
+    return Array.isArray(parsed) ? (parsed as SyncIdMap) : [];
+  } catch {
+    return [];
+  }
+}
+
+function callFor(api: SyncApi, type: string, body: Body): Answer | null {
+  const id = String(body.id ?? '');
+  switch (type) {
+    case 'CREATE_ORDER':
+      return api.createOrder(body);
+    case 'COMPLETE_PAYMENT':
+      return api.completePayment(id, typeof body.paymentMethod === 'string' && body.paymentMethod ? body.paymentMethod : 'CASH');
+    case 'CREATE_TABLE':
+      return api.createTable(body);
+    case 'DELETE_TABLE':
+      return api.removeTable(id);
+    case 'CREATE_CATEGORY':
+      return api.createCategory(body);
+    case 'DELETE_CATEGORY':
+      return api.deleteCategory(id);
+    case 'CREATE_MENU_ITEM':
+      return api.createMenuItem(body);
+    case 'UPDATE_MENU_ITEM':
+      return api.updateMenuItem(id, body);
+    case 'DELETE_MENU_ITEM':
+      return api.deleteMenuItem(id);
+    case 'CREATE_COUPON':
+      return api.createCoupon(body);
+    case 'DELETE_COUPON':
+      return api.removeCoupon(id);
+    default:
+      return null;
+  }
+}
+
+function answerId(answer: { data?: unknown } | undefined): string {
+  const data = answer?.data;
+  if (typeof data !== 'object' || data === null) return '';
+  const id = (data as { id?: unknown }).id;
+  return id === undefined || id === null ? '' : String(id);
+}
+
+/** A safe picture of an entry for the console: payloads hold no user, token or time. */
+function entryForLog(entry: SyncQueueEntry) {
+  return { id: entry.id, type: entry.type, payload: entry.payload };
+}
+
+export interface SyncRunner {
+  runSync: () => Promise<void>;
+  recountPending: () => number;
+  migrateOfflineOrders: () => void;
+  state: () => SyncRunnerState;
+}
+
+export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState) => void = () => {}): SyncRunner {
+  const state: SyncRunnerState = { pending: 0, syncing: false };
+  const { storage, log } = env;
+
+  const publish = (changes: Partial<SyncRunnerState>) => {
+    Object.assign(state, changes);
+    onChange({ ...state });
+  };
+
+  function storedQueueLength(): number {
+    try {
+      return readQueue(storage)?.length ?? 0;
+    } catch {
+      return 0;
+    }
+  }
+
+  function recountPending(): number {
+    publish({ pending: storedQueueLength() });
+    return state.pending;
+  }
+
+  function makeEntry(type: SyncQueueEntry['type'], payload: Body): SyncQueueEntry {
+    return { id: env.newId(), type, payload, timestamp: env.now().toISOString() };
+  }
+
+  function migrateOfflineOrders(): void {
+    if (storage.getItem(SYNC_QUEUE_KEY) !== null) return;
+    try {
+      const records = readJson(storage, OFFLINE_ORDERS_KEY);
+      if (!Array.isArray(records) || records.length === 0) return;
+      const queue: SyncQueueEntry[] = [];
+      for (const record of records as Body[]) {
+        const queued = queue.some((e) => e.type === 'CREATE_ORDER' && e.payload.id === record.id);
+        if (queued) continue;
+        if (!Array.isArray(record.items)) throw new Error(`order ${String(record.id)} has no list of items`);
+        const payload: Body = {
+          id: record.id,
+          restaurantId: record.restaurantId,
+          tableId: record.tableId,
+          items: (record.items as Body[]).map((item) => ({
+            menuItemId: item.menuItemId ?? item.id,
+            quantity: item.quantity,
+            price: item.price,
+          })),
+        };
+        if ('couponCode' in record) payload.couponCode = record.couponCode;
+        queue.push(makeEntry('CREATE_ORDER', payload));
+        if (record.status === 'COMPLETED') {
+          queue.push(makeEntry('COMPLETE_PAYMENT', { id: record.id, paymentMethod: record.paymentMethod || 'CASH' }));
+        }
+      }
+      storage.setItem(SYNC_QUEUE_KEY, JSON.stringify(queue));
+    } catch (error) {
+      log.error('Migration error for old queue:', describeFailure(error));
+    }
+  }
+
+  /** Removes the paid order's records, by its id as queued and as sent. */
+  function forgetPaidOrder(queuedId: unknown, sentId: unknown): void {
+    try {
+      const records = readJson(storage, OFFLINE_ORDERS_KEY);
+      if (records === null) return;
+      if (!Array.isArray(records)) throw new Error('the offline orders list is not a list');
+      const kept = (records as Body[]).filter((record) => record.id !== queuedId && record.id !== sentId);
+      storage.setItem(OFFLINE_ORDERS_KEY, JSON.stringify(kept));
+    } catch (error) {
+      log.error('Clean orders queue error:', describeFailure(error));
+    }
+  }
+
+  /**
+   * Takes a settled entry out of the queue as stored now. An entry whose payload a newer
+   * offline change replaced while its call was under way stays, to be sent again.
+   */
+  function settle(entry: SyncQueueEntry, sentPayloadText: string): void {
+    const queue = readQueue(storage) ?? [];
+    const stored = queue.find((candidate) => candidate.id === entry.id);
+    if (!stored || JSON.stringify(stored.payload) !== sentPayloadText) return;
+    storage.setItem(SYNC_QUEUE_KEY, JSON.stringify(queue.filter((candidate) => candidate.id !== entry.id)));
+  }
+
+  function keepDropped(entry: SyncQueueEntry, error: unknown): void {
+    let dropped: DroppedEntry[] = [];
+    try {
+      const parsed = readJson(storage, SYNC_DROPPED_KEY);
+      if (Array.isArray(parsed)) dropped = parsed as DroppedEntry[];
+    } catch {
+      // an unreadable list is replaced; the entry at hand matters more
+    }
+    dropped.push({
+      entry,
+      status: failureStatus(error) ?? null,
+      message: failureMessageText(error),
+      droppedAt: env.now().toISOString(),
+    });
+    storage.setItem(SYNC_DROPPED_KEY, JSON.stringify(dropped));
+  }
+
+  /** Sends one entry; true when the run may go on with the next. */
+  async function replay(entry: SyncQueueEntry, map: SyncIdMap): Promise<boolean> {
+    const queuedPayload = (entry.payload ?? {}) as Body;
+    const queuedText = JSON.stringify(entry.payload);
+    const body = substituteIds(queuedPayload, map);
+    let answer: { data?: unknown } | undefined;
+    try {
+      const call = callFor(env.api, entry.type, body);
+      if (call) answer = await call;
+    } catch (error) {
+      log.error('Sync error for item:', entryForLog(entry), describeFailure(error));
+      if (!isPermanentSyncError(error)) return false;
+      log.warn(
+        'Permanent error detected. Skipping and discarding this invalid item to unblock the queue:',
+        entryForLog(entry),
+        failureMessageText(error),
+      );
+      try {
+        keepDropped(entry, error);
+        settle(entry, queuedText);
+      } catch (storageError) {
+        log.error('Sync error for item:', entryForLog(entry), describeFailure(storageError));
+        return false;
+      }
+      return true;
+    }
+    try {
+      if (entry.type === 'COMPLETE_PAYMENT') forgetPaidOrder(queuedPayload.id, body.id);
+      const givenId = answerId(answer);
+      const sentId = body.id === undefined || body.id === null ? '' : String(body.id);
+      if (givenId && sentId && givenId !== sentId) {
+        map.push([sentId, givenId]);
+        storage.setItem(SYNC_ID_MAP_KEY, JSON.stringify(map));
+      }
+      settle(entry, queuedText);
+    } catch (storageError) {
+      // The service has the change but the queue could not record it: stop, send again later.
+      log.error('Sync error for item:', entryForLog(entry), describeFailure(storageError));
+      return false;
+    }
+    return true;
+  }
+
+  async function runSync(): Promise<void> {
+    if (state.syncing) return;
+    let queue: SyncQueueEntry[] | null;
+    try {
+      queue = readQueue(storage);
+    } catch (error) {
+      log.error('Failed to sync offline queue:', describeFailure(error));
+      return;
+    }
+    if (queue === null || queue.length === 0 || !env.isOnline()) return;
+
+    publish({ syncing: true });
+    try {
+      const map = readIdMap(storage);
+      let processed = 0;
+      for (;;) {
+        const first = readQueue(storage)?.[0];
+        if (!first) break;
+        const goOn = await replay(first, map);
+        if (goOn) processed += 1;
+        publish({ pending: storedQueueLength() });
+        if (!goOn) break;
+      }
+      if (processed > 0) env.events.dispatchEvent(new Event(OFFLINE_ORDERS_SYNCED_EVENT));
+      if ((readQueue(storage)?.length ?? 0) === 0) storage.removeItem(SYNC_ID_MAP_KEY);
+    } catch (error) {
+      log.error('Failed to sync offline queue:', describeFailure(error));
+    } finally {
+      publish({ syncing: false });
+    }
+  }
+
+  return { runSync, recountPending, migrateOfflineOrders, state: () => ({ ...state }) };
+}
