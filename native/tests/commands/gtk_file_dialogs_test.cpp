@@ -1,0 +1,115 @@
+// The real GTK dialogs, driven from a timeout inside their own modal loop.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include "commands/file_dialogs.hpp"
+#include "platform/file_dialogs.hpp"
+#include "temp_folder.hpp"
+
+namespace plovani {
+namespace {
+
+using testing_support::TempFolderTest;
+
+GtkFileChooserDialog* open_chooser() {
+    GtkFileChooserDialog* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* it = windows; it != nullptr; it = it->next) {
+        if (GTK_IS_FILE_CHOOSER_DIALOG(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data))) {
+            found = GTK_FILE_CHOOSER_DIALOG(it->data);
+        }
+    }
+    g_list_free(windows);
+    return found;
+}
+
+// Runs `act` on the dialog once it is shown; `act` answers whether it is done with it.
+struct DialogScript {
+    std::function<bool(GtkFileChooserDialog*)> act;
+};
+
+gboolean drive_dialog(gpointer data) {
+    auto* script = static_cast<DialogScript*>(data);
+    GtkFileChooserDialog* dialog = open_chooser();
+    if (dialog == nullptr) {
+        return G_SOURCE_CONTINUE;
+    }
+    return script->act(dialog) ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+class GtkFileDialogsTest : public TempFolderTest {
+  protected:
+    void SetUp() override {
+        if (!gtk_init_check(nullptr, nullptr)) {
+            GTEST_SKIP() << "no display";
+        }
+        TempFolderTest::SetUp();
+    }
+    // Fills in the dialog first and answers on a later tick, once it has taken the input.
+    void script(std::function<void(GtkFileChooser*)> fill, int response) {
+        script_.act = [this, fill, response](GtkFileChooserDialog* dialog) {
+            if (!filled_) {
+                title_ = gtk_window_get_title(GTK_WINDOW(dialog));
+                if (fill) {
+                    fill(GTK_FILE_CHOOSER(dialog));
+                }
+                filled_ = true;
+                return false;
+            }
+            gtk_dialog_response(GTK_DIALOG(dialog), response);
+            return true;
+        };
+        g_timeout_add(200, drive_dialog, &script_);
+    }
+
+    DialogScript script_;
+    bool filled_ = false;
+    std::string title_;
+};
+
+TEST_F(GtkFileDialogsTest, SaveDialogSuggestsTheNameAndGetsCsvAdded) {
+    std::string suggested;
+    std::string filter;
+    script(
+        [&](GtkFileChooser* chooser) {
+            const std::unique_ptr<gchar, decltype(&g_free)> name{
+                gtk_file_chooser_get_current_name(chooser), g_free};
+            suggested = name.get();
+            filter = gtk_file_filter_get_name(gtk_file_chooser_get_filter(chooser));
+            gtk_file_chooser_set_current_folder(chooser, root_.c_str());
+            gtk_file_chooser_set_current_name(chooser, "report");
+        },
+        GTK_RESPONSE_ACCEPT);
+    EXPECT_TRUE(save_csv_file("a,b\n", "orders_export_2026-03-14.csv", platform::pick_save_file));
+    EXPECT_EQ(title_, "Save CSV Export");
+    EXPECT_EQ(suggested, "orders_export_2026-03-14.csv");
+    EXPECT_EQ(filter, "CSV File");
+    EXPECT_EQ(read_file(path("report.csv")), "a,b\n");
+}
+
+TEST_F(GtkFileDialogsTest, FolderPickerAnswersTheFolderWithItsName) {
+    std::filesystem::create_directories(path("Заказы"));
+    script(
+        [&](GtkFileChooser* chooser) {
+            gtk_file_chooser_set_current_folder(chooser, path("Заказы").c_str());
+        },
+        GTK_RESPONSE_ACCEPT);
+    EXPECT_EQ(select_directory(platform::pick_folder), path("Заказы"));
+    EXPECT_EQ(title_, "Select Local Orders Storage Folder");
+}
+
+TEST_F(GtkFileDialogsTest, CancelAnswersNothing) {
+    script(nullptr, GTK_RESPONSE_CANCEL);
+    EXPECT_EQ(select_directory(platform::pick_folder), std::nullopt);
+    filled_ = false;
+    script(nullptr, GTK_RESPONSE_CANCEL);
+    EXPECT_FALSE(save_csv_file("x", "export.csv", platform::pick_save_file));
+    EXPECT_TRUE(std::filesystem::is_empty(root_));
+}
+
+} // namespace
+} // namespace plovani
