@@ -126,3 +126,59 @@ export async function readStorage<T = unknown>(page: Page, key: string): Promise
   const text = await page.evaluate((k) => localStorage.getItem(k), key);
   return text === null ? null : (JSON.parse(text) as T);
 }
+
+/**
+ * Adds a table while offline the way the floor screen does: the table goes into the tables
+ * copy with a new UUID, then a CREATE_TABLE entry is queued and announced.
+ */
+export async function addTableOffline(page: Page, number: string): Promise<string> {
+  return page.evaluate((tableNumber) => {
+    const user = JSON.parse(localStorage.getItem('pos-storage') ?? '{}').state.user as { restaurantId: string };
+    const key = `pos_tables_${user.restaurantId}`;
+    const now = new Date().toISOString();
+    const id = crypto.randomUUID();
+    const tables = JSON.parse(localStorage.getItem(key) ?? '[]') as unknown[];
+    tables.push({ id, number: tableNumber, capacity: 4, restaurantId: user.restaurantId, status: 'EMPTY', currentOrderId: null, createdAt: now, updatedAt: now });
+    localStorage.setItem(key, JSON.stringify(tables));
+    const queue = JSON.parse(localStorage.getItem('offline_sync_queue') ?? '[]') as unknown[];
+    queue.push({
+      id: crypto.randomUUID(),
+      type: 'CREATE_TABLE',
+      payload: { id, number: tableNumber, capacity: 4, restaurantId: user.restaurantId, status: 'EMPTY' },
+      timestamp: now,
+    });
+    localStorage.setItem('offline_sync_queue', JSON.stringify(queue));
+    window.dispatchEvent(new Event('offline-order-queued'));
+    return id;
+  }, number);
+}
+
+/** Leaves the order screen and comes back, so it loads its lists again. */
+export async function reenterPos(page: Page): Promise<void> {
+  await page.getByRole('link', { name: 'Settings' }).click();
+  await page.getByRole('link', { name: 'POS Order' }).click();
+  await page.getByRole('heading', { name: 'Select a Table' }).waitFor();
+}
+
+/** Places the cart for an empty table and goes back to the screen from the draft bill. */
+export async function placeFor(page: Page, table: string, items: string[]): Promise<string> {
+  await pickTable(page, table);
+  for (const item of items) await addItem(page, item);
+  await page.getByRole('button', { name: 'Place Order' }).click();
+  const number = (await billRow(page, 'BILL NO: #')).replace(/^BILL NO: #(\S+?)CASHIER.*$/, '$1');
+  await bill(page).getByRole('button', { name: 'Go Back' }).click();
+  return number;
+}
+
+/** Completes the selected occupied table's order from the cart panel, leaving the final bill open. */
+export async function completeFromCart(page: Page, table: string): Promise<void> {
+  await page.getByRole('button', { name: /^(Table .* \(Change\)|Select Table \(Choose\))$/ }).click();
+  await pickTable(page, table);
+  await page.getByRole('button', { name: 'Add More Order' }).click();
+  await page.getByRole('button', { name: 'Complete & Print Bill' }).click();
+  await bill(page).getByText('STATUS: PAID / FINAL').waitFor();
+}
+
+export async function queueLength(page: Page): Promise<number> {
+  return ((await readStorage<unknown[]>(page, 'offline_sync_queue')) ?? []).length;
+}

@@ -1,0 +1,282 @@
+#!/usr/bin/env node
+// Offline queue replay and order placement, in Debian's Chromium against the local back-office:
+//  - replay: 1,000 queued entries of all eleven types sent by the app's sync runner, in entries/s,
+//    against the same calls made straight from Node over HTTP (the baseline of the same run);
+//  - click-to-bill: "Place Order"/"Update Order" click to the draft bill on screen, median of 20,
+//    against the two requests the placement needs (create, read back) made from the same page.
+// Figures are printed, goals reported, nothing asserted.
+//   node bench/sync/sync-bench.mjs            (BUILD=build picks build/bin/plovani-backoffice)
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { createServer as createNetServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const webDir = path.join(root, 'web');
+const { chromium } = await import(path.join(webDir, 'node_modules/playwright-core/index.mjs'));
+
+const ENTRIES = 1000;
+const CLICKS = 20;
+const GOAL_RATE = 300;
+const GOAL_CLICK_MS = 100;
+const ADMIN = { email: 'admin@plovani.demo', password: 'demo1234' };
+const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+
+const binary = process.env.PLOVANI_BACKOFFICE_BIN
+  || [path.join(root, process.env.BUILD || 'build', 'bin/plovani-backoffice'), path.join(root, 'build-backoffice/bin/plovani-backoffice')]
+    .find((candidate) => existsSync(candidate));
+if (!binary) {
+  console.error('no plovani-backoffice binary: build the back-office first (or set PLOVANI_BACKOFFICE_BIN)');
+  process.exit(1);
+}
+
+const work = mkdtempSync(path.join(tmpdir(), 'plovani-bench-sync-'));
+const cleanups = [() => rmSync(work, { recursive: true, force: true })];
+async function cleanup() {
+  for (const step of cleanups.reverse()) await step();
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = createNetServer();
+    s.once('error', reject);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+function serveStatic(dir) {
+  const index = readFileSync(path.join(dir, 'index.html'));
+  const types = { '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png', '.svg': 'image/svg+xml' };
+  const server = createServer((req, res) => {
+    const file = path.join(dir, path.normalize(new URL(req.url, 'http://x').pathname));
+    let body = index;
+    let type = 'text/html';
+    if (file.startsWith(dir + path.sep) && existsSync(file) && !file.endsWith(path.sep)) {
+      try {
+        body = readFileSync(file);
+        type = types[path.extname(file)] ?? 'application/octet-stream';
+      } catch {
+        // a folder: answer with the page
+      }
+    }
+    res.writeHead(200, { 'Content-Type': type });
+    res.end(body);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+function startBackoffice(port, origin) {
+  const child = spawn(binary, ['serve', '--db', path.join(work, 'bench.db'), '--port', String(port), '--origins', origin, '--demo'],
+    { stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`back-office did not start:\n${output}`)), 20_000);
+    child.stdout.on('data', (chunk) => {
+      output += chunk;
+      if (/listening on http:\/\/127\.0\.0\.1:\d+/.test(output)) {
+        clearTimeout(timer);
+        resolve(child);
+      }
+    });
+    child.stderr.on('data', (chunk) => (output += chunk));
+    child.once('exit', (code) => reject(new Error(`back-office exited with ${code}:\n${output}`)));
+  });
+}
+
+async function login(apiBase) {
+  const res = await fetch(`${apiBase}/auth/login`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(ADMIN) });
+  const body = await res.json();
+  return { token: body.access_token || body.token, restaurantId: body.user.restaurantId };
+}
+
+/** Groups of eleven entries, one of each type, chained by offline ids as the screens make them. */
+function makeQueue(count, restaurantId, menuItem, tag) {
+  const entries = [];
+  const at = new Date().toISOString();
+  const add = (type, payload) => entries.push({ id: crypto.randomUUID(), type, payload, timestamp: at });
+  for (let g = 0; entries.length < count; g++) {
+    const table = crypto.randomUUID();
+    const order = crypto.randomUUID();
+    const category = crypto.randomUUID();
+    const item = crypto.randomUUID();
+    const coupon = crypto.randomUUID();
+    add('CREATE_TABLE', { id: table, number: `${tag}${g}`, capacity: 4, restaurantId, status: 'EMPTY' });
+    add('CREATE_ORDER', { id: order, restaurantId, tableId: table, items: [{ menuItemId: menuItem.id, quantity: 2, price: menuItem.price }], couponCode: null });
+    add('COMPLETE_PAYMENT', { id: order, paymentMethod: 'CASH' });
+    add('CREATE_CATEGORY', { id: category, name: `${tag} category ${g}`, restaurantId });
+    add('CREATE_MENU_ITEM', { id: item, name: `${tag} item ${g}`, price: 99, categoryId: category, image: '🍲', isAvailable: true, restaurantId });
+    add('UPDATE_MENU_ITEM', { id: item, name: `${tag} item ${g}`, price: 109, categoryId: category, image: '🍲', isAvailable: true });
+    add('DELETE_MENU_ITEM', { id: item });
+    add('CREATE_COUPON', { id: coupon, code: `${tag}${g}`.toUpperCase(), discountPercentage: 5, restaurantId });
+    add('DELETE_COUPON', { id: coupon });
+    add('DELETE_TABLE', { id: table });
+    add('DELETE_CATEGORY', { id: category });
+  }
+  return entries.slice(0, count);
+}
+
+/** The replay calls, straight over HTTP, with the same id substitution: the baseline. */
+async function replayDirect(apiBase, token, entries) {
+  const map = new Map();
+  const headers = { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' };
+  const routes = {
+    CREATE_ORDER: (p) => ['POST', '/orders', p],
+    COMPLETE_PAYMENT: (p) => ['POST', `/orders/${p.id}/complete-payment`, { paymentMethod: p.paymentMethod }],
+    CREATE_TABLE: (p) => ['POST', '/tables', p],
+    DELETE_TABLE: (p) => ['DELETE', `/tables/${p.id}`],
+    CREATE_CATEGORY: (p) => ['POST', '/categories', p],
+    DELETE_CATEGORY: (p) => ['DELETE', `/categories/${p.id}`],
+    CREATE_MENU_ITEM: (p) => ['POST', '/menu-items', p],
+    UPDATE_MENU_ITEM: (p) => ['PATCH', `/menu-items/${p.id}`, p],
+    DELETE_MENU_ITEM: (p) => ['DELETE', `/menu-items/${p.id}`],
+    CREATE_COUPON: (p) => ['POST', '/coupons', p],
+    DELETE_COUPON: (p) => ['DELETE', `/coupons/${p.id}`],
+  };
+  const started = performance.now();
+  let refused = 0;
+  for (const entry of entries) {
+    let text = JSON.stringify(entry.payload);
+    for (const [from, to] of map) text = text.replaceAll(from, to);
+    const payload = JSON.parse(text);
+    const [method, route, body] = routes[entry.type](payload);
+    const res = await fetch(`${apiBase}${route}`, { method, headers, body: body ? JSON.stringify(body) : undefined });
+    const answer = await res.text();
+    if (!res.ok) {
+      refused++;
+      continue;
+    }
+    try {
+      const id = JSON.parse(answer)?.id;
+      if (id && payload.id && id !== payload.id) map.set(payload.id, id);
+    } catch {
+      // an answer without a body
+    }
+  }
+  return { seconds: (performance.now() - started) / 1000, refused };
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+
+async function main() {
+  const backofficePort = await freePort();
+  const apiBase = `http://127.0.0.1:${backofficePort}/api`;
+  const appDir = path.join(work, 'app');
+  const built = spawnSync(process.execPath, [path.join(webDir, 'node_modules/vite/bin/vite.js'), 'build', '--outDir', appDir, '--emptyOutDir', '--logLevel', 'error'],
+    { cwd: webDir, env: { ...process.env, VITE_API_BASE_URL: apiBase }, stdio: 'inherit' });
+  if (built.status !== 0) throw new Error('vite build failed');
+  const server = await serveStatic(appDir);
+  cleanups.push(() => new Promise((resolve) => server.close(resolve)));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const office = await startBackoffice(backofficePort, origin);
+  cleanups.push(() => {
+    if (office.exitCode === null) process.kill(office.pid, 'SIGTERM');
+  });
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS });
+  cleanups.push(() => browser.close());
+
+  const { token, restaurantId } = await login(apiBase);
+  const menu = await (await fetch(`${apiBase}/menu-items?restaurantId=${restaurantId}`, { headers: { Authorization: `Bearer ${token}` } })).json();
+  const menuItem = menu[0];
+
+  const page = await browser.newPage();
+  await page.goto(`${origin}/`);
+  await page.getByLabel('Email Address').fill(ADMIN.email);
+  await page.getByLabel('Password').fill(ADMIN.password);
+  await page.getByRole('button', { name: 'Sign In' }).click();
+  await page.getByRole('button', { name: 'Logout Account' }).waitFor();
+
+  // Replay through the app's sync runner.
+  const queue = makeQueue(ENTRIES, restaurantId, menuItem, 'app');
+  await page.evaluate((entries) => {
+    localStorage.setItem('offline_sync_queue', JSON.stringify(entries));
+    window.dispatchEvent(new Event('offline-order-queued'));
+    window.__benchSynced = new Promise((resolve) =>
+      window.addEventListener('offline-orders-synced', () => resolve(performance.now()), { once: true }));
+  }, queue);
+  const syncButton = page.getByRole('button', { name: `Sync (${ENTRIES} pending)` });
+  await syncButton.waitFor();
+  const clickedAt = await page.evaluate(() => {
+    const button = [...document.querySelectorAll('button')].find((b) => b.textContent?.startsWith('Sync ('));
+    const at = performance.now();
+    button.click();
+    return at;
+  });
+  const syncedAt = await page.evaluate(() => window.__benchSynced);
+  const leftover = await page.evaluate(() => JSON.parse(localStorage.getItem('offline_sync_queue') ?? '[]').length);
+  const dropped = await page.evaluate(() => JSON.parse(localStorage.getItem('offline_sync_dropped') ?? '[]').length);
+  const appSeconds = (syncedAt - clickedAt) / 1000;
+  const appRate = (ENTRIES - leftover) / appSeconds;
+
+  const direct = await replayDirect(apiBase, token, makeQueue(ENTRIES, restaurantId, menuItem, 'raw'));
+  const directRate = ENTRIES / direct.seconds;
+
+  // Click to draft bill on the order screen, placing then updating one table's order.
+  await page.getByRole('link', { name: 'POS Order' }).click();
+  await page.getByTestId('table-tile-1').click();
+  await page.evaluate(() => {
+    const bench = { clicks: [], shown: [], open: false };
+    window.__bench = bench;
+    document.addEventListener('click', (event) => {
+      const button = event.target instanceof Element ? event.target.closest('button') : null;
+      if (button && /^(Place|Update) Order$/.test(button.textContent ?? '')) bench.clicks.push(performance.now());
+    }, true);
+    new MutationObserver(() => {
+      const open = !!document.querySelector('[data-testid=bill-document]');
+      if (open && !bench.open) requestAnimationFrame(() => bench.shown.push(performance.now()));
+      bench.open = open;
+    }).observe(document.body, { childList: true, subtree: true });
+  });
+  const card = page.getByTestId('menu-card').first();
+  for (let i = 0; i < CLICKS; i++) {
+    if (i > 0) await page.getByTestId('cart-line').first().waitFor();
+    await card.click();
+    await page.getByRole('button', { name: /^(Place|Update) Order$/ }).click();
+    await page.getByTestId('bill-document').waitFor();
+    await page.waitForFunction((n) => window.__bench.shown.length === n, i + 1);
+    await page.getByRole('button', { name: 'Go Back' }).click();
+  }
+  const timings = await page.evaluate(() => window.__bench.shown.map((t, i) => t - window.__bench.clicks[i]));
+
+  // Baseline: the placement's two requests, from the same page, without the screen.
+  const tables = await (await fetch(`${apiBase}/tables?restaurantId=${restaurantId}`, { headers: { Authorization: `Bearer ${token}` } })).json();
+  const rawTimings = await page.evaluate(async ({ apiBase, token, restaurantId, tableId, item, runs }) => {
+    const headers = { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' };
+    const out = [];
+    for (let i = 0; i < runs; i++) {
+      const started = performance.now();
+      const body = { restaurantId, tableId, items: [{ menuItemId: item.id, quantity: i + 1, price: item.price }], couponCode: null };
+      const created = await (await fetch(`${apiBase}/orders`, { method: 'POST', headers, body: JSON.stringify(body) })).json();
+      await (await fetch(`${apiBase}/orders/${created.id}`, { headers })).json();
+      out.push(performance.now() - started);
+    }
+    return out;
+  }, { apiBase, token, restaurantId, tableId: tables.find((t) => t.number === '2').id, item: menuItem, runs: CLICKS });
+
+  const clickMedian = median(timings);
+  const rawMedian = median(rawTimings);
+  console.log('sync replay (1,000 mixed entries, one run of the sync runner)');
+  console.log(`  app sync runner : ${appRate.toFixed(0)} entries/s (${appSeconds.toFixed(2)} s, ${dropped} dropped as permanent, ${leftover} left)`);
+  console.log(`  direct HTTP     : ${directRate.toFixed(0)} entries/s (${direct.seconds.toFixed(2)} s, ${direct.refused} refused)`);
+  console.log(`  ratio app/direct: ${(appRate / directRate).toFixed(2)}   goal >= ${GOAL_RATE} entries/s: ${appRate >= GOAL_RATE ? 'met' : 'NOT met'}`);
+  console.log(`click to draft bill (median of ${CLICKS}, online, loopback)`);
+  console.log(`  order screen    : ${clickMedian.toFixed(1)} ms (min ${Math.min(...timings).toFixed(1)}, max ${Math.max(...timings).toFixed(1)})`);
+  console.log(`  create + read   : ${rawMedian.toFixed(1)} ms (the two requests alone)`);
+  console.log(`  ratio screen/raw: ${(clickMedian / rawMedian).toFixed(2)}   goal <= ${GOAL_CLICK_MS} ms: ${clickMedian <= GOAL_CLICK_MS ? 'met' : 'NOT met'}`);
+}
+
+try {
+  await main();
+} finally {
+  await cleanup();
+}

@@ -1,0 +1,164 @@
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { launchBrowser, startBackoffice, type Backoffice } from './harness';
+import {
+  addTableOffline,
+  answerDialogs,
+  completeFromCart,
+  openPos,
+  placeFor,
+  queueLength,
+  readStorage,
+  reenterPos,
+  serviceOrders,
+  serviceSession,
+  serviceTable,
+  serviceTables,
+  type ServiceSession,
+} from './posSteps';
+
+// Where the sync runner keeps the ids it has mapped, oldest first.
+const ID_MAP_KEY = 'offline_sync_id_map';
+
+let office: Backoffice;
+let browser: Browser;
+let service: ServiceSession;
+
+beforeAll(async () => {
+  office = await startBackoffice();
+  browser = await launchBrowser();
+  service = await serviceSession(office.apiBase);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await office?.stop();
+});
+
+/** An order screen whose copies were loaded online, then cut off. */
+async function offlinePos(): Promise<{ page: Page; alerts: string[] }> {
+  const page = await openPos(browser);
+  const alerts = answerDialogs(page);
+  await page.getByTestId('table-tile-8').waitFor();
+  await page.context().setOffline(true);
+  await page.getByText('Offline Mode').waitFor();
+  return { page, alerts };
+}
+
+const ordersOnTable = async (tableId: string) =>
+  (await serviceOrders(service)).filter((o) => o.tableId === tableId || o.table?.number === tableId);
+
+describe('the road of one order offline', () => {
+  test('orders placed and completed offline reach the service in order once the connection returns', async () => {
+    const { page, alerts } = await offlinePos();
+    const firstBill = await placeFor(page, '4', ['Butter Chicken', 'Butter Naan']);
+    expect(firstBill).toMatch(/^OFF-\d{4}$/);
+
+    const offlineTableId = await addTableOffline(page, '9');
+    await reenterPos(page);
+    await placeFor(page, '9', ['Veg Biryani']);
+    await completeFromCart(page, '4');
+
+    const sync = page.getByRole('button', { name: 'Sync (4 pending)' });
+    await sync.waitFor();
+    expect(await sync.isDisabled()).toBe(true);
+    const queued = (await readStorage<Array<{ type: string }>>(page, 'offline_sync_queue'))!.map((e) => e.type);
+    expect(queued).toEqual(['CREATE_ORDER', 'CREATE_TABLE', 'CREATE_ORDER', 'COMPLETE_PAYMENT']);
+    const records = (await readStorage<Array<{ id: string; tableId: string; status: string }>>(page, 'offline_orders_queue'))!;
+    const completedRecord = records.find((r) => r.status === 'COMPLETED')!;
+    const pendingRecord = records.find((r) => r.status === 'PENDING')!;
+    expect(pendingRecord.tableId).toBe(offlineTableId);
+
+    await page.context().setOffline(false);
+    await page.getByText('Online', { exact: true }).waitFor();
+    await expect.poll(() => queueLength(page), { timeout: 15_000 }).toBe(0);
+    await expect.poll(() => page.getByRole('button', { name: /^Sync \(/ }).count()).toBe(0);
+
+    const four = await serviceTable(service, '4');
+    const nine = await serviceTable(service, '9');
+    expect(nine.id).not.toBe(offlineTableId);
+    expect(four.status).toBe('EMPTY');
+    expect(nine.status).toBe('OCCUPIED');
+    const onFour = await ordersOnTable(four.id);
+    const onNine = await ordersOnTable(nine.id);
+    expect(onFour.map((o) => o.status)).toEqual(['COMPLETED']);
+    expect(onNine.map((o) => o.status)).toEqual(['PENDING']);
+    expect(nine.currentOrderId).toBe(onNine[0].id);
+    expect((await serviceTables(service)).filter((t) => t.id === offlineTableId)).toEqual([]);
+
+    // The paid record is gone; the unpaid one stays until its payment is sent.
+    const left = (await readStorage<Array<{ id: string }>>(page, 'offline_orders_queue'))!.map((r) => r.id);
+    expect(left).not.toContain(completedRecord.id);
+    expect(left).toContain(pendingRecord.id);
+    expect(alerts).toEqual([]);
+    await page.context().close();
+  });
+
+  test('a replayed order whose answer is lost is not created twice', async () => {
+    const { page } = await offlinePos();
+    await placeFor(page, '5', ['Masala Chai', 'Fresh Lime Soda']);
+    let lost = 0;
+    await page.route(/\/api\/orders$/, async (route) => {
+      if (route.request().method() === 'POST' && lost === 0) {
+        lost++;
+        await route.fetch(); // the service commits the order...
+        await route.abort('connectionreset'); // ...but the page never hears of it
+      } else {
+        await route.continue();
+      }
+    });
+    await page.context().setOffline(false);
+    const sync = page.getByRole('button', { name: 'Sync (1 pending)' });
+    await expect.poll(() => lost).toBe(1);
+    await sync.waitFor();
+    expect(await sync.isEnabled()).toBe(true);
+    await sync.click();
+    await expect.poll(() => queueLength(page), { timeout: 15_000 }).toBe(0);
+
+    const five = await serviceTable(service, '5');
+    const orders = await ordersOnTable(five.id);
+    expect(orders).toHaveLength(1);
+    expect(five.currentOrderId).toBe(orders[0].id);
+    await page.context().close();
+  });
+
+  test('a page reloaded in the middle of a queue loses nothing and keeps its id map', async () => {
+    const { page } = await offlinePos();
+    const offlineTableId = await addTableOffline(page, '10');
+    await reenterPos(page);
+    await placeFor(page, '10', ['Paneer Tikka']);
+    await completeFromCart(page, '10');
+    expect(await queueLength(page)).toBe(3);
+
+    let refused = 0;
+    await page.route(/\/api\/orders$/, async (route) => {
+      if (route.request().method() === 'POST' && refused === 0) {
+        refused++;
+        await route.abort('connectionreset');
+      } else {
+        await route.continue();
+      }
+    });
+    await page.context().setOffline(false);
+    await expect.poll(() => refused).toBe(1);
+    await expect.poll(() => queueLength(page)).toBe(2);
+    const ten = await serviceTable(service, '10');
+    expect(await readStorage(page, ID_MAP_KEY)).toEqual([[offlineTableId, ten.id]]);
+
+    await page.reload();
+    await page.getByRole('button', { name: 'Logout Account' }).waitFor();
+    await page.getByRole('heading', { name: 'Select a Table' }).waitFor();
+    await page.getByRole('button', { name: 'Close' }).click();
+    expect(await queueLength(page)).toBe(2);
+    expect(await readStorage(page, ID_MAP_KEY)).toEqual([[offlineTableId, ten.id]]);
+    await page.getByRole('button', { name: 'Sync (2 pending)' }).click();
+    await expect.poll(() => queueLength(page), { timeout: 15_000 }).toBe(0);
+
+    const orders = await ordersOnTable(ten.id);
+    expect(orders.map((o) => o.status)).toEqual(['COMPLETED']);
+    expect((await serviceOrders(service)).filter((o) => o.tableId === offlineTableId)).toEqual([]);
+    expect((await serviceTable(service, '10')).status).toBe('EMPTY');
+    expect(await readStorage(page, ID_MAP_KEY)).toBeNull();
+    await page.context().close();
+  });
+});
