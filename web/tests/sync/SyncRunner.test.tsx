@@ -1,0 +1,105 @@
+import { StrictMode } from 'react';
+import { act, render, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import SyncRunner from '../../sync/SyncRunner';
+import type { SyncApi, SyncEnv } from '../../sync/syncRunner';
+
+function setOnline(online: boolean) {
+  Object.defineProperty(window.navigator, 'onLine', { configurable: true, get: () => online });
+}
+
+function fakeEnv() {
+  const removeTable = vi.fn(async () => ({ data: {} }));
+  const api = { removeTable } as unknown as SyncApi;
+  const log = { error: vi.fn(), warn: vi.fn() };
+  const env: SyncEnv = {
+    api,
+    storage: localStorage,
+    events: window,
+    isOnline: () => navigator.onLine,
+    log,
+    newId: () => crypto.randomUUID(),
+    now: () => new Date(),
+  };
+  return { env, removeTable, log };
+}
+
+const queueOf = (n: number) =>
+  JSON.stringify(Array.from({ length: n }, (_, i) => ({ id: `e${i}`, type: 'DELETE_TABLE', payload: { id: `t${i}` }, timestamp: 'x' })));
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+  setOnline(true);
+});
+
+describe('SyncRunner in the header', () => {
+  it('sets up listeners, interval and migration once under strict mode, and never syncs by itself', async () => {
+    setOnline(true);
+    localStorage.setItem('offline_orders_queue', '{broken');
+    const added = vi.spyOn(window, 'addEventListener');
+    const removed = vi.spyOn(window, 'removeEventListener');
+    const intervals = vi.spyOn(window, 'setInterval');
+    const cleared = vi.spyOn(window, 'clearInterval');
+    const { env, removeTable, log } = fakeEnv();
+    const view = render(<StrictMode><SyncRunner env={env} /></StrictMode>);
+    expect(log.error.mock.calls.filter(([text]) => text === 'Migration error for old queue:')).toHaveLength(1);
+    for (const type of ['online', 'offline', 'storage', 'offline-order-queued']) {
+      const net = added.mock.calls.filter(([t]) => t === type).length - removed.mock.calls.filter(([t]) => t === type).length;
+      expect(net, type).toBe(1);
+    }
+    expect(intervals.mock.calls.filter(([, ms]) => ms === 4000).length - cleared.mock.calls.length).toBe(1);
+
+    localStorage.setItem('offline_sync_queue', queueOf(1));
+    await act(async () => window.dispatchEvent(new Event('offline-order-queued')));
+    expect(screen.getByRole('button').textContent).toBe('Sync (1 pending)');
+    expect(removeTable).not.toHaveBeenCalled();
+
+    await act(async () => window.dispatchEvent(new Event('online')));
+    expect(removeTable).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole('button')).toBeNull();
+
+    view.unmount();
+    for (const type of ['online', 'offline', 'storage', 'offline-order-queued']) {
+      expect(added.mock.calls.filter(([t]) => t === type).length).toBe(removed.mock.calls.filter(([t]) => t === type).length);
+    }
+  });
+
+  it('shows the badge and the button by connection and pending count', async () => {
+    vi.useFakeTimers();
+    setOnline(false);
+    const { env, removeTable } = fakeEnv();
+    render(<SyncRunner env={env} />);
+    expect(screen.getByText('Offline Mode')).toBeTruthy();
+    expect(screen.queryByRole('button')).toBeNull();
+
+    localStorage.setItem('offline_sync_queue', queueOf(2));
+    await act(async () => vi.advanceTimersByTime(4000));
+    const button = screen.getByRole('button') as HTMLButtonElement;
+    expect([button.textContent, button.disabled, button.title]).toEqual(['Sync (2 pending)', true, 'Connect to internet to sync']);
+
+    await act(async () => {
+      setOnline(true);
+      window.dispatchEvent(new Event('online'));
+    });
+    expect(screen.getByText('Online')).toBeTruthy();
+    expect(removeTable).toHaveBeenCalledTimes(2);
+    expect(screen.queryByRole('button')).toBeNull();
+  });
+
+  it('the button starts a run and shows "Syncing..." while it lasts', async () => {
+    setOnline(true);
+    localStorage.setItem('offline_sync_queue', queueOf(1));
+    const { env, removeTable } = fakeEnv();
+    let finish: () => void = () => {};
+    removeTable.mockImplementation(() => new Promise((resolve) => (finish = () => resolve({ data: {} }))));
+    render(<SyncRunner env={env} />);
+    const button = screen.getByRole('button') as HTMLButtonElement;
+    expect(button.title).toBe('Sync pending offline orders to server');
+    await userEvent.click(button);
+    expect([button.textContent, button.disabled]).toEqual(['Syncing...', true]);
+    await act(async () => finish());
+    expect(screen.queryByRole('button')).toBeNull();
+  });
+});

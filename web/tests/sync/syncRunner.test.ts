@@ -1,0 +1,349 @@
+import { describe, expect, it, vi } from 'vitest';
+import type { SyncQueueEntry } from '../../lib/types';
+import {
+  createSyncRunner,
+  isPermanentSyncError,
+  substituteIds,
+  type SyncApi,
+  type SyncEnv,
+  type SyncIdMap,
+} from '../../sync/syncRunner';
+
+const answered = (status: number, data: unknown) => ({
+  isAxiosError: true,
+  message: `Request failed with status code ${status}`,
+  config: { headers: { Authorization: 'Bearer secret-token' } },
+  response: { status, data },
+});
+const noAnswer = () => ({
+  isAxiosError: true,
+  message: 'Network Error',
+  config: { headers: { Authorization: 'Bearer secret-token' } },
+});
+
+describe('isPermanentSyncError', () => {
+  it.each([
+    ['404', answered(404, { message: 'Table not found' }), true],
+    ['400', answered(400, { message: 'Invalid coupon' }), true],
+    ['409', answered(409, 'conflict'), true],
+    ['500 with "Duplicate entry" text', answered(500, "ER_DUP_ENTRY: Duplicate entry 'x' for key"), true],
+    ['500 with a foreign key text', answered(500, { message: 'FOREIGN KEY constraint failed' }), true],
+    ['500 with error "x" and message "duplicate"', answered(500, { error: 'x', message: 'duplicate' }), false],
+    ['500 with another text', answered(500, 'disk I/O error'), false],
+    ['401', answered(401, { message: 'Unauthorized' }), false],
+    ['403', answered(403, { message: 'Forbidden' }), false],
+    ['503', answered(503, 'duplicate'), false],
+    ['no answer', noAnswer(), false],
+    ['a plain error', new Error('boom'), false],
+  ])('%s → %s', (_name, error, permanent) => {
+    expect(isPermanentSyncError(error)).toBe(permanent);
+  });
+});
+
+describe('substituteIds', () => {
+  const payload = {
+    id: 'u-order',
+    tableId: 'u-table',
+    items: [{ menuItemId: 'u-item', quantity: 2, price: '1' }],
+    note: 'u-table is new',
+  };
+
+  it('replaces mapped ids wherever they stand, following chains in recording order', () => {
+    const map: SyncIdMap = [['u-table', 's-7'], ['u-item', 'u-item-2'], ['u-item-2', 's-9'], ['s-7', 's-8']];
+    expect(substituteIds(payload, map)).toEqual({
+      id: 'u-order', tableId: 's-8', items: [{ menuItemId: 's-9', quantity: 2, price: '1' }], note: 'u-table is new',
+    });
+    expect(payload.tableId).toBe('u-table');
+  });
+
+  it('never changes part of another value', () => {
+    expect(substituteIds({ id: '1', price: '100', tableId: '11' }, [['1', '15']])).toEqual({
+      id: '15', price: '100', tableId: '11',
+    });
+  });
+
+  it('gives the stored payload itself when nothing is mapped', () => {
+    expect(substituteIds(payload, [['other', 'x']])).toBe(payload);
+  });
+});
+
+/** A stand-in for the service: ids of its own for created records, scripted failures. */
+function fakeService() {
+  const calls: string[] = [];
+  let next = 100;
+  const failures = new Map<string, unknown[]>();
+  const hooks = new Map<string, () => void>();
+  const handle = (name: string, detail: string, body?: Record<string, unknown>) => {
+    calls.push(`${name} ${detail}`);
+    hooks.get(name)?.();
+    const queued = failures.get(name);
+    if (queued?.length) return Promise.reject(queued.shift());
+    return Promise.resolve({ data: body ? { ...body, id: `s${(next += 1)}` } : { ok: true } });
+  };
+  const api: SyncApi = {
+    createOrder: (b) => handle('createOrder', `${b.id} table=${b.tableId} items=${JSON.stringify(b.items)}`, b),
+    completePayment: (id, method) => handle('completePayment', `${id} ${method}`, { id }),
+    createTable: (b) => handle('createTable', String(b.id), b),
+    removeTable: (id) => handle('removeTable', id),
+    createCategory: (b) => handle('createCategory', String(b.id), b),
+    deleteCategory: (id) => handle('deleteCategory', id),
+    createMenuItem: (b) => handle('createMenuItem', `${b.id} category=${b.categoryId}`, b),
+    updateMenuItem: (id, b) => handle('updateMenuItem', `${id} ${b.name}`),
+    deleteMenuItem: (id) => handle('deleteMenuItem', id),
+    createCoupon: (b) => handle('createCoupon', String(b.id), b),
+    removeCoupon: (id) => handle('removeCoupon', id),
+  };
+  return {
+    api,
+    calls,
+    failNext: (name: string, error: unknown) => failures.set(name, [...(failures.get(name) ?? []), error]),
+    during: (name: string, effect: () => void) => hooks.set(name, effect),
+  };
+}
+
+function setup(entries?: Array<[string, Record<string, unknown>]>, online = true) {
+  if (entries) {
+    const queue = entries.map(([type, payload], i) => ({ id: `e${i + 1}`, type, payload, timestamp: '2025-01-01T00:00:00.000Z' }));
+    localStorage.setItem('offline_sync_queue', JSON.stringify(queue));
+  }
+  const service = fakeService();
+  let events = 0;
+  let ids = 0;
+  const log = { error: vi.fn(), warn: vi.fn() };
+  const env: SyncEnv = {
+    api: service.api,
+    storage: localStorage,
+    events: { dispatchEvent: (e) => (e.type === 'offline-orders-synced' && (events += 1), true) },
+    isOnline: () => online,
+    log,
+    newId: () => `m${(ids += 1)}`,
+    now: () => new Date('2025-02-03T04:05:06.007Z'),
+  };
+  const states: Array<{ pending: number; syncing: boolean }> = [];
+  const runner = createSyncRunner(env, (s) => states.push(s));
+  return { service, runner, log, states, events: () => events, env };
+}
+
+const stored = (key: string) => JSON.parse(localStorage.getItem(key) ?? 'null');
+const queueTypes = () => (stored('offline_sync_queue') as SyncQueueEntry[]).map((e) => `${e.type} ${String(e.payload.id)}`);
+
+const order = (id: string, tableId: string, items = [{ menuItemId: 'm1', quantity: 1, price: 50 }]) =>
+  ({ id, restaurantId: 'r1', tableId, items, couponCode: null });
+
+describe('runSync', () => {
+  it('replays a table → order → payment chain with the service ids', async () => {
+    localStorage.setItem('offline_orders_queue', JSON.stringify([{ id: 'u-o', status: 'COMPLETED' }, { id: 'other' }]));
+    const s = setup([
+      ['CREATE_TABLE', { id: 'u-t', number: '9', capacity: 4, restaurantId: 'r1', status: 'EMPTY' }],
+      ['CREATE_ORDER', order('u-o', 'u-t')],
+      ['COMPLETE_PAYMENT', { id: 'u-o', paymentMethod: 'CASH' }],
+    ]);
+    await s.runner.runSync();
+    expect(s.service.calls).toEqual([
+      'createTable u-t',
+      'createOrder u-o table=s101 items=[{"menuItemId":"m1","quantity":1,"price":50}]',
+      'completePayment s102 CASH',
+    ]);
+    expect(stored('offline_sync_queue')).toEqual([]);
+    expect(stored('offline_orders_queue')).toEqual([{ id: 'other' }]);
+    expect(localStorage.getItem('offline_sync_id_map')).toBeNull();
+    expect(s.events()).toBe(1);
+    expect(s.states.at(-1)).toEqual({ pending: 0, syncing: false });
+    expect(s.states[0]).toEqual({ pending: 0, syncing: true });
+  });
+
+  it('stops at a call without answer, keeps the entry first and the map across a restart', async () => {
+    const first = setup([
+      ['CREATE_TABLE', { id: 'u-t', number: '9', capacity: 4, restaurantId: 'r1', status: 'EMPTY' }],
+      ['CREATE_ORDER', order('u-o', 'u-t')],
+      ['DELETE_COUPON', { id: 'k1' }],
+    ]);
+    first.service.failNext('createOrder', noAnswer());
+    await first.runner.runSync();
+    expect(queueTypes()).toEqual(['CREATE_ORDER u-o', 'DELETE_COUPON k1']);
+    expect(stored('offline_sync_id_map')).toEqual([['u-t', 's101']]);
+    expect(first.events()).toBe(1);
+    expect(first.log.error).toHaveBeenCalledWith('Sync error for item:', expect.objectContaining({ id: 'e2' }), 'no answer from the service');
+
+    const restarted = setup();
+    await restarted.runner.runSync();
+    expect(restarted.service.calls[0]).toMatch(/^createOrder u-o table=s101 /);
+    expect(stored('offline_sync_queue')).toEqual([]);
+    expect(localStorage.getItem('offline_sync_id_map')).toBeNull();
+  });
+
+  it.each([
+    ['a 500 that names no duplicate', answered(500, { error: 'x', message: 'duplicate' })],
+    ['a 401', answered(401, { message: 'Unauthorized' })],
+    ['a 503', answered(503, 'Service Unavailable')],
+  ])('stops at %s with the entry first', async (_name, error) => {
+    const s = setup([['DELETE_TABLE', { id: 't1' }], ['DELETE_TABLE', { id: 't2' }]]);
+    s.service.failNext('removeTable', error);
+    await s.runner.runSync();
+    expect(queueTypes()).toEqual(['DELETE_TABLE t1', 'DELETE_TABLE t2']);
+    expect(s.events()).toBe(0);
+    expect(s.log.warn).not.toHaveBeenCalled();
+  });
+
+  it('drops a 404 for good but keeps it aside, and goes on with the next entries', async () => {
+    const s = setup([
+      ['CREATE_ORDER', order('u-o', 'gone-table')],
+      ['CREATE_COUPON', { id: 'u-k', code: 'FEST', discountPercentage: 5, restaurantId: 'r1' }],
+    ]);
+    s.service.failNext('createOrder', answered(404, { message: 'Table not found' }));
+    await s.runner.runSync();
+    expect(s.service.calls.map((c) => c.split(' ')[0])).toEqual(['createOrder', 'createCoupon']);
+    expect(stored('offline_sync_queue')).toEqual([]);
+    expect(s.events()).toBe(1);
+    expect(s.log.warn).toHaveBeenCalledWith(
+      'Permanent error detected. Skipping and discarding this invalid item to unblock the queue:',
+      expect.objectContaining({ id: 'e1', type: 'CREATE_ORDER' }),
+      'Table not found',
+    );
+    expect(stored('offline_sync_dropped')).toEqual([
+      {
+        entry: { id: 'e1', type: 'CREATE_ORDER', payload: order('u-o', 'gone-table'), timestamp: '2025-01-01T00:00:00.000Z' },
+        status: 404,
+        message: 'Table not found',
+        droppedAt: '2025-02-03T04:05:06.007Z',
+      },
+    ]);
+  });
+
+  it('still announces a run in which every entry was dropped', async () => {
+    const s = setup([['DELETE_MENU_ITEM', { id: 'a' }], ['DELETE_MENU_ITEM', { id: 'b' }]]);
+    s.service.failNext('deleteMenuItem', answered(500, 'SQLITE_CONSTRAINT: FOREIGN KEY constraint failed'));
+    s.service.failNext('deleteMenuItem', answered(422, {}));
+    await s.runner.runSync();
+    expect(stored('offline_sync_queue')).toEqual([]);
+    expect(stored('offline_sync_dropped')).toHaveLength(2);
+    expect(s.events()).toBe(1);
+  });
+
+  it('sends an entry appended during the run in the same run', async () => {
+    const s = setup([['DELETE_TABLE', { id: 't1' }]]);
+    s.service.during('removeTable', () => {
+      const queue = stored('offline_sync_queue');
+      if (queue.length === 1) {
+        queue.push({ id: 'late', type: 'DELETE_COUPON', payload: { id: 'k1' }, timestamp: 'x' });
+        localStorage.setItem('offline_sync_queue', JSON.stringify(queue));
+      }
+    });
+    await s.runner.runSync();
+    expect(s.service.calls).toEqual(['removeTable t1', 'removeCoupon k1']);
+    expect(stored('offline_sync_queue')).toEqual([]);
+  });
+
+  it('keeps and sends again an entry whose payload changed while its call was under way', async () => {
+    const s = setup([['CREATE_ORDER', order('u-o', 't1')]]);
+    let replaced = false;
+    s.service.during('createOrder', () => {
+      if (replaced) return;
+      replaced = true;
+      const queue = stored('offline_sync_queue');
+      queue[0].payload = order('u-o', 't1', [{ menuItemId: 'm1', quantity: 3, price: 50 }]);
+      localStorage.setItem('offline_sync_queue', JSON.stringify(queue));
+    });
+    await s.runner.runSync();
+    expect(s.service.calls).toEqual([
+      'createOrder u-o table=t1 items=[{"menuItemId":"m1","quantity":1,"price":50}]',
+      'createOrder s101 table=t1 items=[{"menuItemId":"m1","quantity":3,"price":50}]',
+    ]);
+    expect(stored('offline_sync_queue')).toEqual([]);
+  });
+
+  it('removes an unknown entry type without a call', async () => {
+    const s = setup([['PRINT_RECEIPT', { id: 'x' }], ['DELETE_TABLE', { id: 't1' }]]);
+    await s.runner.runSync();
+    expect(s.service.calls).toEqual(['removeTable t1']);
+    expect(stored('offline_sync_queue')).toEqual([]);
+    expect(s.events()).toBe(1);
+  });
+
+  it('runs one at a time, and not at all offline, without a queue or with an empty one', async () => {
+    const s = setup([['DELETE_TABLE', { id: 't1' }]]);
+    await Promise.all([s.runner.runSync(), s.runner.runSync()]);
+    expect(s.service.calls).toEqual(['removeTable t1']);
+    await s.runner.runSync();
+    expect(s.states.filter((st) => st.syncing)).toHaveLength(2);
+    const offline = setup([['DELETE_TABLE', { id: 't1' }]], false);
+    await offline.runner.runSync();
+    localStorage.removeItem('offline_sync_queue');
+    const missing = setup();
+    await missing.runner.runSync();
+    expect([offline.service.calls, offline.states, missing.states]).toEqual([[], [], []]);
+  });
+
+  it('never writes the token or request headers to the console', async () => {
+    const s = setup([['DELETE_TABLE', { id: 't1' }], ['DELETE_TABLE', { id: 't2' }]]);
+    s.service.failNext('removeTable', answered(404, { message: 'Table not found' }));
+    s.service.failNext('removeTable', noAnswer());
+    await s.runner.runSync();
+    const logged = JSON.stringify([...s.log.error.mock.calls, ...s.log.warn.mock.calls]);
+    expect(logged).toContain('status 404: Table not found');
+    expect(logged).not.toMatch(/secret-token|Authorization|headers/);
+  });
+
+  it('ends without the event when the stored queue cannot be read', async () => {
+    localStorage.setItem('offline_sync_queue', '[{"id":');
+    const s = setup();
+    await s.runner.runSync();
+    expect(s.log.error).toHaveBeenCalledWith('Failed to sync offline queue:', expect.any(String));
+    expect(s.events()).toBe(0);
+  });
+
+  it('maps two offline orders separately so each payment reaches its own order', async () => {
+    const s = setup([
+      ['CREATE_ORDER', order('u-a', 't1')],
+      ['CREATE_ORDER', order('u-b', 't2')],
+      ['COMPLETE_PAYMENT', { id: 'u-b', paymentMethod: '' }],
+      ['COMPLETE_PAYMENT', { id: 'u-a', paymentMethod: 'CASH' }],
+    ]);
+    await s.runner.runSync();
+    expect(s.service.calls.slice(2)).toEqual(['completePayment s102 CASH', 'completePayment s101 CASH']);
+  });
+});
+
+describe('migrateOfflineOrders and recountPending', () => {
+  const records = [
+    { id: 'o1', restaurantId: 'r1', tableId: 't1', items: [{ id: 'i1', menuItemId: 'm1', quantity: 2, price: 50, name: 'Naan' }], couponCode: 'WELCOME10', status: 'PENDING' },
+    { id: 'o2', restaurantId: 'r1', tableId: 't2', items: [{ id: 'm7', quantity: 1, price: '40' }], status: 'COMPLETED' },
+    { id: 'o1', restaurantId: 'r1', tableId: 't1', items: [], status: 'COMPLETED' },
+  ];
+
+  it('queues each old-format order once, with a payment after a completed one, and only while no queue exists', () => {
+    localStorage.setItem('offline_orders_queue', JSON.stringify(records));
+    const s = setup();
+    s.runner.migrateOfflineOrders();
+    expect(stored('offline_sync_queue')).toEqual([
+      {
+        id: 'm1', type: 'CREATE_ORDER', timestamp: '2025-02-03T04:05:06.007Z',
+        payload: { id: 'o1', restaurantId: 'r1', tableId: 't1', items: [{ menuItemId: 'm1', quantity: 2, price: 50 }], couponCode: 'WELCOME10' },
+      },
+      {
+        id: 'm2', type: 'CREATE_ORDER', timestamp: '2025-02-03T04:05:06.007Z',
+        payload: { id: 'o2', restaurantId: 'r1', tableId: 't2', items: [{ menuItemId: 'm7', quantity: 1, price: '40' }] },
+      },
+      { id: 'm3', type: 'COMPLETE_PAYMENT', timestamp: '2025-02-03T04:05:06.007Z', payload: { id: 'o2', paymentMethod: 'CASH' } },
+    ]);
+    expect(s.runner.recountPending()).toBe(3);
+    s.runner.migrateOfflineOrders();
+    expect(stored('offline_sync_queue')).toHaveLength(3);
+  });
+
+  it('adds nothing when the queue key exists, even empty', () => {
+    localStorage.setItem('offline_orders_queue', JSON.stringify(records));
+    localStorage.setItem('offline_sync_queue', '[]');
+    setup().runner.migrateOfflineOrders();
+    expect(stored('offline_sync_queue')).toEqual([]);
+  });
+
+  it('stores nothing when a record cannot be converted', () => {
+    localStorage.setItem('offline_orders_queue', JSON.stringify([{ id: 'o1', tableId: 't1' }]));
+    const s = setup();
+    s.runner.migrateOfflineOrders();
+    expect(localStorage.getItem('offline_sync_queue')).toBeNull();
+    expect(s.log.error).toHaveBeenCalledWith('Migration error for old queue:', 'order o1 has no list of items');
+    expect(s.runner.recountPending()).toBe(0);
+  });
+});
