@@ -1,0 +1,271 @@
+#include "host/assets.hpp"
+
+#include <brotli/decode.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+
+namespace plovani {
+namespace {
+
+struct DecoderDeleter {
+    void operator()(BrotliDecoderState* state) const { BrotliDecoderDestroyInstance(state); }
+};
+
+bool is_hex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    return (c | 0x20) - 'a' + 10;
+}
+
+std::string percent_decode_bytes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && is_hex(text[i + 1]) &&
+            is_hex(text[i + 2])) {
+            out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+// Length of the well-formed UTF-8 sequence at `i`, or of the maximal invalid prefix (as a
+// negative number) that one U+FFFD replaces.
+int utf8_sequence(std::string_view s, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+        return 1;
+    }
+    int length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return -1;
+    }
+    for (int k = 1; k < length; ++k) {
+        if (i + k >= s.size()) {
+            return -k;
+        }
+        const unsigned char c = byte(i + k);
+        const unsigned char lo = k == 1 ? low : 0x80;
+        const unsigned char hi = k == 1 ? high : 0xBF;
+        if (c < lo || c > hi) {
+            return -k;
+        }
+    }
+    return length;
+}
+
+std::string to_valid_utf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const int n = utf8_sequence(s, i);
+        if (n > 0) {
+            out.append(s.substr(i, n));
+            i += n;
+        } else {
+            out.append("\xEF\xBF\xBD");
+            i += -n;
+        }
+    }
+    return out;
+}
+
+// The path of the address: query and fragment cut off, origin removed.
+std::string_view request_path(std::string_view uri) {
+    uri = uri.substr(0, std::min(uri.find_first_of("?#"), uri.size()));
+    if (const size_t scheme_end = uri.find("://"); scheme_end != std::string_view::npos) {
+        const size_t path_start = uri.find('/', scheme_end + 3);
+        return path_start == std::string_view::npos ? std::string_view{} : uri.substr(path_start);
+    }
+    return uri;
+}
+
+std::string key_for(std::string_view candidate) {
+    std::string key;
+    size_t start = 0;
+    while (start <= candidate.size()) {
+        const size_t end = std::min(candidate.find_first_of("/\\", start), candidate.size());
+        const std::string_view segment = candidate.substr(start, end - start);
+        if (!segment.empty() && segment != ".") {
+            key.push_back('/');
+            key.append(segment);
+        }
+        start = end + 1;
+    }
+    return key.empty() ? "/" : key;
+}
+
+bool ends_with(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        const char c = text[i];
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        if (lower != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The web platform's HTML signatures: a tag opener after leading white space, followed
+// by a blank or ">".
+bool looks_like_html(std::string_view bytes) {
+    static constexpr std::array<std::string_view, 17> kOpeners = {
+        "<!doctype html", "<html", "<head", "<script", "<iframe", "<h1",   "<div",  "<font", "<table",
+        "<a",             "<style", "<title", "<b",     "<body",   "<br", "<p",    "<!--"};
+    const size_t start = bytes.find_first_not_of("\t\n\f\r ");
+    if (start == std::string_view::npos) {
+        return false;
+    }
+    bytes.remove_prefix(start);
+    return std::any_of(kOpeners.begin(), kOpeners.end(), [&](std::string_view opener) {
+        if (!starts_with_ignoring_case(bytes, opener) || bytes.size() <= opener.size()) {
+            return false;
+        }
+        const char next = bytes[opener.size()];
+        return next == ' ' || next == '>';
+    });
+}
+
+std::string_view content_type_for(std::string_view path, std::string_view bytes) {
+    if (ends_with(path, ".svg")) {
+        return "image/svg+xml";
+    }
+    if (bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1A\n", 8)) {
+        return "image/png";
+    }
+    if (looks_like_html(bytes)) {
+        return "text/html";
+    }
+    const size_t dot = path.rfind('.');
+    const std::string_view extension =
+        dot == std::string_view::npos ? std::string_view{} : path.substr(dot + 1);
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kTypes = {{
+        {"html", "text/html"},
+        {"js", "text/javascript"},
+        {"mjs", "text/javascript"},
+        {"css", "text/css"},
+        {"png", "image/png"},
+        {"svg", "image/svg+xml"},
+        {"ico", "image/vnd.microsoft.icon"},
+        {"json", "application/json"},
+        {"csv", "text/csv"},
+    }};
+    for (const auto& [ext, type] : kTypes) {
+        if (extension == ext) {
+            return type;
+        }
+    }
+    return "text/html";
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> read_embedded_file(AssetTable table,
+                                                            std::string_view key) {
+    const auto found = std::find_if(table.begin(), table.end(),
+                                    [&](const EmbeddedAsset& asset) { return asset.key == key; });
+    if (found == table.end()) {
+        return std::nullopt;
+    }
+    std::unique_ptr<BrotliDecoderState, DecoderDeleter> decoder(
+        BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
+    if (!decoder) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> out;
+    out.resize(std::max<size_t>(found->brotli.size(), 64));
+    size_t available_in = found->brotli.size();
+    const auto* next_in = reinterpret_cast<const std::uint8_t*>(found->brotli.data());
+    size_t produced = 0;
+    for (;;) {
+        size_t available_out = out.size() - produced;
+        std::uint8_t* next_out = out.data() + produced;
+        const BrotliDecoderResult result = BrotliDecoderDecompressStream(
+            decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
+        produced = static_cast<size_t>(next_out - out.data());
+        if (result == BROTLI_DECODER_RESULT_SUCCESS) {
+            // Trailing bytes after the stream mean the value is not one brotli stream.
+            if (available_in != 0) {
+                return std::nullopt;
+            }
+            out.resize(produced);
+            return out;
+        }
+        if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        return std::nullopt;
+    }
+}
+
+PageResponse serve_page_request(AssetTable table, const PageRequest& request) {
+    std::string_view raw = request_path(request.uri);
+    if (!raw.empty() && raw.back() == '/') {
+        raw.remove_suffix(1);
+    }
+    std::string path = to_valid_utf8(percent_decode_bytes(raw));
+    if (path.empty()) {
+        path = "index.html";
+    } else if (path.front() == '/') {
+        path.erase(0, 1);
+    }
+
+    const std::array<std::string, 4> candidates = {path, path + ".html", path + "/index.html",
+                                                   "index.html"};
+    for (const std::string& candidate : candidates) {
+        auto bytes = read_embedded_file(table, key_for(candidate));
+        if (!bytes) {
+            continue;
+        }
+        PageResponse response;
+        response.content_type = content_type_for(
+            path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        response.headers = {{"Content-Type", response.content_type},
+                            {"Access-Control-Allow-Origin", std::string(kPageOrigin)}};
+        response.body = std::move(*bytes);
+        return response;
+    }
+
+    PageResponse response;
+    response.status = 500;
+    response.content_type = "text/plain";
+    response.headers = {{"Content-Type", response.content_type},
+                        {"Access-Control-Allow-Origin", std::string(kPageOrigin)}};
+    const std::string message = "asset not found: " + path;
+    response.body.assign(message.begin(), message.end());
+    return response;
+}
+
+} // namespace plovani

@@ -1,0 +1,250 @@
+#include "platform/webview.hpp"
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "host/assets.hpp"
+
+namespace plovani::platform {
+namespace {
+
+struct GObjectUnref {
+    void operator()(gpointer object) const noexcept { g_object_unref(object); }
+};
+template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GFree {
+    void operator()(gpointer memory) const noexcept { g_free(memory); }
+};
+using GText = std::unique_ptr<gchar, GFree>;
+
+struct RunState {
+    const AppContext* context;
+    const BridgeSetup* bridge;
+    bool page_loaded = false;
+    std::string error;
+};
+
+void answer_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+    const auto& state = *static_cast<RunState*>(data);
+    PageResponse page =
+        serve_page_request(state.context->assets, PageRequest{webkit_uri_scheme_request_get_uri(request)});
+    // The stream owns the body until WebKit has read it.
+    using Body = std::vector<std::uint8_t>;
+    auto body = std::make_unique<Body>(std::move(page.body));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(),
+        [](gpointer owned) { std::unique_ptr<Body>(static_cast<Body*>(owned)); }, body.get());
+    body.release();
+    const gsize length = g_bytes_get_size(bytes);
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+    g_bytes_unref(bytes);
+
+    GObjectPtr<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(page.status), nullptr);
+    webkit_uri_scheme_response_set_content_type(response.get(), page.content_type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : page.headers) {
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+// Answers one bridge call once, however many copies of the responder exist.
+Responder reply_responder(WebKitScriptMessageReply* reply, JSCContext* js) {
+    struct Pending {
+        WebKitScriptMessageReply* reply;
+        JSCContext* js;
+        ~Pending() {
+            if (reply != nullptr) {
+                webkit_script_message_reply_unref(reply);
+            }
+            g_object_unref(js);
+        }
+    };
+    auto pending = std::make_shared<Pending>(Pending{webkit_script_message_reply_ref(reply),
+                                                     JSC_CONTEXT(g_object_ref(js))});
+    return Responder{
+        [pending](const nlohmann::json& value) {
+            if (pending->reply == nullptr) {
+                return;
+            }
+            GObjectPtr<JSCValue> js_value(jsc_value_new_from_json(pending->js, value.dump().c_str()));
+            webkit_script_message_reply_return_value(pending->reply, js_value.get());
+            webkit_script_message_reply_unref(pending->reply);
+            pending->reply = nullptr;
+        },
+        [pending](const std::string& error) {
+            if (pending->reply == nullptr) {
+                return;
+            }
+            webkit_script_message_reply_return_error_message(pending->reply, error.c_str());
+            webkit_script_message_reply_unref(pending->reply);
+            pending->reply = nullptr;
+        },
+    };
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+    const auto& state = *static_cast<RunState*>(data);
+    if (!jsc_value_is_string(value)) {
+        std::cerr << "plovani: dropped a command call that is no text\n";
+        return TRUE;
+    }
+    GText message(jsc_value_to_string(value));
+    deliver_ipc_message(message.get(), state.bridge->call_key, state.bridge->handler,
+                        reply_responder(reply, jsc_value_get_context(value)));
+    return TRUE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_FINISHED) {
+        static_cast<RunState*>(data)->page_loaded = true;
+    }
+}
+
+void show_error_dialog(const std::string& text) {
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                               GTK_BUTTONS_CLOSE, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), "Error");
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+}
+
+// The web process failing before the first page is up means the web view could not be
+// set up at all; later crashes leave the window as it is.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
+                               gpointer data) {
+    auto& state = *static_cast<RunState*>(data);
+    if (state.page_loaded) {
+        return;
+    }
+    state.error = "setting up the application failed: the WebKitGTK web process ended before "
+                  "the page could load";
+    std::cerr << "plovani: " << state.error << "\n";
+    show_error_dialog("The web view could not be started.\n\nPlovani needs WebKitGTK 4.1 "
+                      "(Debian package libwebkit2gtk-4.1-0) with its web process installed "
+                      "for this machine.");
+    gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+}
+
+GdkPixbuf* icon_pixbuf(const WindowIcon& icon) {
+    GBytes* pixels = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                  static_cast<int>(icon.width),
+                                                  static_cast<int>(icon.height),
+                                                  static_cast<int>(icon.width * 4));
+    g_bytes_unref(pixels);
+    return pixbuf;
+}
+
+std::string data_folder(const std::string& base, const std::string& identifier) {
+    GText path(g_build_filename(base.c_str(), identifier.c_str(), nullptr));
+    return path.get();
+}
+
+} // namespace
+
+RunOutcome run_application(const AppContext& context, const BridgeSetup& bridge) {
+    if (context.config.windows.size() != 1) {
+        return {false, "the configuration must name exactly one window"};
+    }
+    const WindowSettings& settings = context.config.windows.front();
+    if (!gtk_init_check(nullptr, nullptr)) {
+        return {false, "cannot open the display"};
+    }
+    RunState state{&context, &bridge, false, {}};
+
+    // Same folders every run, so the page's local storage is found again.
+    const std::string identifier = context.config.identifier;
+    GObjectPtr<WebKitWebsiteDataManager> data_manager(
+        settings.private_browsing
+            ? webkit_website_data_manager_new_ephemeral()
+            : webkit_website_data_manager_new(
+                  "base-data-directory", data_folder(g_get_user_data_dir(), identifier).c_str(),
+                  "base-cache-directory", data_folder(g_get_user_cache_dir(), identifier).c_str(),
+                  nullptr));
+    GObjectPtr<WebKitWebContext> web_context(
+        webkit_web_context_new_with_website_data_manager(data_manager.get()));
+    const std::string scheme(kPageScheme);
+    webkit_web_context_register_uri_scheme(web_context.get(), scheme.c_str(), answer_scheme_request,
+                                           &state, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context.get());
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+    // Only the page's own origin gets the bridge and its key.
+    const std::string origin_pattern = std::string(kPageOrigin) + "/*";
+    const char* allow[] = {origin_pattern.c_str(), nullptr};
+    GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+    for (const std::string& source :
+         {bridge_init_script(bridge.call_key), context.global_bridge_script}) {
+        WebKitUserScript* script = webkit_user_script_new(
+            source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+        webkit_user_content_manager_add_script(content.get(), script);
+        webkit_user_script_unref(script);
+    }
+    const std::string handler_name(kMessageHandlerName);
+    g_signal_connect(content.get(), ("script-message-with-reply-received::" + handler_name).c_str(),
+                     G_CALLBACK(on_script_message), &state);
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(
+            content.get(), handler_name.c_str(), nullptr)) {
+        return {false, "the command bridge could not be registered"};
+    }
+
+    GObjectPtr<WebKitSettings> view_settings(webkit_settings_new());
+    // GL compositing costs about 90 MB for nothing this page needs.
+    webkit_settings_set_hardware_acceleration_policy(view_settings.get(),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_enable_developer_extras(view_settings.get(), FALSE);
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_set_name(window, settings.label.c_str());
+    gtk_window_set_title(GTK_WINDOW(window), settings.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window), settings.width, settings.height);
+    gtk_window_set_position(GTK_WINDOW(window),
+                            settings.centered ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
+    gtk_window_set_resizable(GTK_WINDOW(window), settings.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(window), settings.decorated);
+    GObjectPtr<GdkPixbuf> icon(icon_pixbuf(context.icon));
+    gtk_window_set_icon(GTK_WINDOW(window), icon.get());
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+    // The view gets no menu bar, and WebKitGTK adds no zoom shortcuts of its own.
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),
+                                              "user-content-manager", content.get(), "settings",
+                                              view_settings.get(), nullptr));
+    if (view == nullptr) {
+        const std::string error = "setting up the application failed: the web view could not be created";
+        std::cerr << "plovani: " << error << "\n";
+        show_error_dialog("The web view could not be created.\n\nPlovani needs WebKitGTK 4.1 "
+                          "(Debian package libwebkit2gtk-4.1-0) installed for this machine.");
+        gtk_widget_destroy(window);
+        return {false, error};
+    }
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &state);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
+    gtk_container_add(GTK_CONTAINER(window), view);
+
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view),
+                             (std::string(kPageOrigin) + "/" + settings.url).c_str());
+    gtk_widget_show_all(window);
+    gtk_widget_grab_focus(view);
+    gtk_main();
+
+    if (!state.error.empty()) {
+        return {false, state.error};
+    }
+    return {true, {}};
+}
+
+} // namespace plovani::platform
