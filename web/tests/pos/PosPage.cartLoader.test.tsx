@@ -1,0 +1,95 @@
+// The cart follows the selected table even when the service answers out of order.
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { MemoryRouter } from 'react-router';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Order, Table } from '../../lib/types';
+import { useAppStore } from '../../store/appStore';
+
+const answers = vi.hoisted(() => ({ findOne: new Map<string, Promise<{ data: unknown }>>() }));
+
+vi.mock('../../api', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('../../api')>();
+  const tables: Table[] = [
+    { id: 't-1', number: '1', status: 'OCCUPIED', currentOrderId: 'o-1' },
+    { id: 't-2', number: '2', status: 'OCCUPIED', currentOrderId: 'o-2' },
+  ];
+  return {
+    ...actual,
+    restaurantApi: { getById: async () => ({ data: { id: 'r', name: 'R', gstPercentage: 5 } }) },
+    menuApi: { getCategories: async () => ({ data: [] }), getItems: async () => ({ data: [] }) },
+    tableApi: { findAll: async () => ({ data: tables }) },
+    couponApi: { findAll: async () => ({ data: [] }) },
+    orderApi: { findOne: (id: string) => answers.findOne.get(id)! },
+  };
+});
+
+const { default: PosPage } = await import('../../pages/pos/PosPage');
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  const promise = new Promise<T>((r) => (resolve = r));
+  return { promise, resolve };
+}
+
+const order = (id: string, name: string, couponCode: string | null): Order => ({
+  id,
+  couponCode,
+  totalAmount: 100,
+  discountAmount: couponCode ? 10 : 0,
+  items: [{ menuItemId: `m-${name}`, price: 50, quantity: 2, menuItem: { name } }],
+});
+
+beforeEach(() => {
+  vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(true);
+  useAppStore.setState({ user: { id: 'u', name: 'U', email: 'u@x', role: 'STAFF', restaurantId: 'r' }, currentOrder: [] });
+});
+
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+  answers.findOne.clear();
+});
+
+describe('cart loader', () => {
+  it('sets aside a late answer for a table that is no longer selected', async () => {
+    const first = deferred<{ data: unknown }>();
+    answers.findOne.set('o-1', first.promise);
+    answers.findOne.set('o-2', Promise.resolve({ data: order('o-2', 'Kulfi', null) }));
+    render(
+      <MemoryRouter initialEntries={['/pos']}>
+        <PosPage />
+      </MemoryRouter>,
+    );
+    await act(async () => {});
+    await act(async () => fireEvent.click(screen.getByTestId('table-tile-1')));
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Add More Order' })));
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Table 1 (Change)' })));
+    await act(async () => fireEvent.click(screen.getByTestId('table-tile-2')));
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Add More Order' })));
+    expect(useAppStore.getState().currentOrder.map((l) => l.name)).toEqual(['Kulfi']);
+
+    await act(async () => first.resolve({ data: order('o-1', 'Lassi', 'TEN') }));
+    expect(useAppStore.getState().currentOrder.map((l) => l.name)).toEqual(['Kulfi']);
+    expect(screen.queryByText('TEN')).toBeNull();
+  });
+
+  it('reopens an order with its coupon percentage unrounded, and keeps the cart for an answer without items', async () => {
+    answers.findOne.set('o-1', Promise.resolve({ data: { ...order('o-1', 'Lassi', 'ODD'), totalAmount: 120, discountAmount: 10 } }));
+    answers.findOne.set('o-2', Promise.resolve({ data: { id: 'o-2' } }));
+    render(
+      <MemoryRouter initialEntries={[{ pathname: '/pos', state: { tableId: 't-1' } }]}>
+        <PosPage />
+      </MemoryRouter>,
+    );
+    await act(async () => {});
+    // Entering with an occupied table fills its cart without asking.
+    expect(screen.queryByText('This table is currently occupied.')).toBeNull();
+    expect(useAppStore.getState().currentOrder.map((l) => [l.name, l.quantity])).toEqual([['Lassi', 2]]);
+    expect(screen.getByText('8.333333333333332% Off applied')).toBeTruthy();
+    expect(screen.getByText('Coupon Discount (8.333333333333332%)')).toBeTruthy();
+
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Table 1 (Change)' })));
+    await act(async () => fireEvent.click(screen.getByTestId('table-tile-2')));
+    expect(useAppStore.getState().currentOrder.map((l) => l.name)).toEqual(['Lassi']);
+  });
+});
