@@ -22,8 +22,6 @@ export interface AppStore extends PersistedAppState {
   logout: () => void;
 }
 
-const PERSISTED_KEYS = ['currentOrder', 'user', 'localOrdersPath'] as const;
-
 export const useAppStore = create<AppStore>()(
   persist(
     (set) => ({
@@ -66,13 +64,15 @@ export const useAppStore = create<AppStore>()(
         user: state.user,
         localOrdersPath: state.localOrdersPath,
       }),
-      // Stored members replace the defaults one by one; anything else in the record is ignored.
+      // Stored members replace the defaults one by one; a member of the wrong kind is ignored.
       merge: (persisted, current) => {
         if (typeof persisted !== 'object' || persisted === null) return current;
-        const stored = persisted as Partial<Record<(typeof PERSISTED_KEYS)[number], unknown>>;
+        const stored = persisted as Record<string, unknown>;
         const next = { ...current };
-        for (const key of PERSISTED_KEYS) {
-          if (key in stored) (next as Record<string, unknown>)[key] = stored[key];
+        if (Array.isArray(stored.currentOrder)) next.currentOrder = stored.currentOrder as CartLine[];
+        if (typeof stored.user === 'object') next.user = stored.user as User | null;
+        if (stored.localOrdersPath === null || typeof stored.localOrdersPath === 'string') {
+          next.localOrdersPath = stored.localOrdersPath as string | null;
         }
         return next;
       },

@@ -52,6 +52,10 @@ export interface DroppedEntry {
   droppedAt: string;
 }
 
+// Shared by every runner of the page: a shell shown again after a sign-out must not start a
+// second run beside one still finishing, or entries would be sent twice.
+let runInProgress = false;
+
 const PERMANENT_500 = /dup_entry|duplicate|foreign key|constraint/i;
 
 /** 4xx other than 401/403, or a 500 naming a duplicate or a broken reference: resending cannot help. */
@@ -310,7 +314,7 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
   }
 
   async function runSync(): Promise<void> {
-    if (state.syncing) return;
+    if (runInProgress) return;
     let queue: SyncQueueEntry[] | null;
     try {
       queue = readQueue(storage);
@@ -320,6 +324,7 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
     }
     if (queue === null || queue.length === 0 || !env.isOnline()) return;
 
+    runInProgress = true;
     publish({ syncing: true });
     try {
       const map = readIdMap(storage);
@@ -337,6 +342,7 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
     } catch (error) {
       log.error('Failed to sync offline queue:', describeFailure(error));
     } finally {
+      runInProgress = false;
       publish({ syncing: false });
     }
   }

@@ -47,6 +47,12 @@ describe('AppStore persistence', () => {
     expect(state.localOrdersPath).toBeNull();
   });
 
+  it('keeps the default for a stored member of the wrong kind', async () => {
+    localStorage.setItem('pos-storage', JSON.stringify({ state: { currentOrder: 'x', user: 5, localOrdersPath: '/p' }, version: 0 }));
+    const state = (await startStore()).getState();
+    expect([state.currentOrder, state.user, state.localOrdersPath]).toEqual([[], null, '/p']);
+  });
+
   it.each([
     ['another version', JSON.stringify({ state: { user, currentOrder: [{ ...chai, quantity: 1 }] }, version: 1 })],
     ['text that is not JSON', '{"state": {"user"'],

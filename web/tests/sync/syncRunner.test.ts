@@ -274,6 +274,13 @@ describe('runSync', () => {
     expect([offline.service.calls, offline.states, missing.states]).toEqual([[], [], []]);
   });
 
+  it('a runner of a shell shown again waits for the run still finishing', async () => {
+    const old = setup([['DELETE_TABLE', { id: 't1' }]]);
+    const fresh = setup();
+    await Promise.all([old.runner.runSync(), fresh.runner.runSync()]);
+    expect([old.service.calls, fresh.service.calls]).toEqual([['removeTable t1'], []]);
+  });
+
   it('never writes the token or request headers to the console', async () => {
     const s = setup([['DELETE_TABLE', { id: 't1' }], ['DELETE_TABLE', { id: 't2' }]]);
     s.service.failNext('removeTable', answered(404, { message: 'Table not found' }));
