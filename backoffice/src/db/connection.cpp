@@ -1,0 +1,164 @@
+#include "db/connection.hpp"
+
+namespace plovani::db {
+
+namespace {
+void check(sqlite3* db, int rc, std::string_view what) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        throw DbError(std::string(what) + ": " + sqlite3_errmsg(db), rc & 0xff);
+    }
+}
+} // namespace
+
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
+
+Statement& Statement::bind(int index, std::string_view text) {
+    check(sqlite3_db_handle(stmt_),
+          sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                            SQLITE_TRANSIENT),
+          "bind");
+    return *this;
+}
+
+Statement& Statement::bind(int index, double value) {
+    check(sqlite3_db_handle(stmt_), sqlite3_bind_double(stmt_, index, value), "bind");
+    return *this;
+}
+
+Statement& Statement::bind(int index, int64_t value) {
+    check(sqlite3_db_handle(stmt_), sqlite3_bind_int64(stmt_, index, value), "bind");
+    return *this;
+}
+
+Statement& Statement::bind(int index, Null) {
+    check(sqlite3_db_handle(stmt_), sqlite3_bind_null(stmt_, index), "bind");
+    return *this;
+}
+
+Statement& Statement::bind_blob(int index, const void* data, int size) {
+    check(sqlite3_db_handle(stmt_), sqlite3_bind_blob(stmt_, index, data, size, SQLITE_TRANSIENT),
+          "bind");
+    return *this;
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throw DbError(std::string("step: ") + sqlite3_errmsg(sqlite3_db_handle(stmt_)), rc & 0xff);
+}
+
+void Statement::run() {
+    while (step()) {
+    }
+}
+
+std::string Statement::text(int col) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, col)))
+             : std::string();
+}
+
+std::optional<std::string> Statement::optional_text(int col) const {
+    if (is_null(col))
+        return std::nullopt;
+    return text(col);
+}
+
+std::optional<double> Statement::optional_number(int col) const {
+    if (is_null(col))
+        return std::nullopt;
+    return number(col);
+}
+
+Connection::Connection(const std::string& path) {
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        throw DbError("cannot open database " + path + ": " + msg);
+    }
+    sqlite3_busy_timeout(db_, 10000);
+    // WAL lets readers go on during a write; FULL makes a committed order survive a power cut.
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=FULL");
+    exec("PRAGMA foreign_keys=ON");
+}
+
+Connection::~Connection() {
+    cache_.clear();
+    sqlite3_close(db_);
+}
+
+Statement& Connection::prepare(std::string_view sql) {
+    auto it = cache_.find(std::string(sql));
+    if (it == cache_.end()) {
+        sqlite3_stmt* raw = nullptr;
+        check(db_,
+              sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                                 SQLITE_PREPARE_PERSISTENT, &raw, nullptr),
+              "prepare");
+        it = cache_.emplace(std::string(sql), std::make_unique<Statement>(raw)).first;
+    }
+    // A statement may still be mid-way from an earlier use that threw.
+    sqlite3_stmt* stmt = it->second->stmt_;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return *it->second;
+}
+
+void Connection::exec(std::string_view sql) {
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errmsg(db_);
+        sqlite3_free(err);
+        throw DbError(msg, rc & 0xff);
+    }
+}
+
+WriteTransaction::WriteTransaction(Connection& conn) : conn_(conn) {
+    conn_.prepare("BEGIN IMMEDIATE").run();
+}
+
+WriteTransaction::~WriteTransaction() {
+    if (!done_) {
+        try {
+            conn_.prepare("ROLLBACK").run();
+        } catch (const DbError&) {
+            // The transaction is already gone (SQLite rolled it back itself).
+        }
+    }
+}
+
+void WriteTransaction::commit() {
+    conn_.prepare("COMMIT").run();
+    done_ = true;
+}
+
+ConnectionPool::Lease::~Lease() {
+    if (conn_) {
+        std::lock_guard lock(pool_->mutex_);
+        pool_->idle_.push_back(std::move(conn_));
+    }
+}
+
+ConnectionPool::Lease ConnectionPool::acquire() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!idle_.empty()) {
+            auto conn = std::move(idle_.back());
+            idle_.pop_back();
+            return Lease(*this, std::move(conn));
+        }
+    }
+    return Lease(*this, std::make_unique<Connection>(path_));
+}
+
+} // namespace plovani::db

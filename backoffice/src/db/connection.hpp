@@ -1,0 +1,125 @@
+#pragma once
+// A thin RAII layer over SQLite: connections, cached prepared statements, transactions and a
+// pool that hands each worker thread a connection of its own.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace plovani::db {
+
+struct DbError : std::runtime_error {
+    explicit DbError(const std::string& what, int code = 0)
+        : std::runtime_error(what), code(code) {}
+    int code; // the SQLite primary result code, 0 when not from SQLite
+};
+
+// A value bound to a statement parameter: text, a number, an integer or null.
+struct Null {};
+
+class Statement {
+  public:
+    explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+
+    Statement& bind(int index, std::string_view text);
+    Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
+    Statement& bind(int index, const std::string& text) {
+        return bind(index, std::string_view(text));
+    }
+    Statement& bind(int index, double value);
+    Statement& bind(int index, int64_t value);
+    Statement& bind(int index, int value) { return bind(index, static_cast<int64_t>(value)); }
+    Statement& bind(int index, bool value) { return bind(index, static_cast<int64_t>(value)); }
+    Statement& bind(int index, Null);
+    Statement& bind_blob(int index, const void* data, int size);
+    template <class T> Statement& bind(int index, const std::optional<T>& value) {
+        return value ? bind(index, *value) : bind(index, Null{});
+    }
+
+    // True while a row is available.
+    bool step();
+    // Runs a statement that returns no rows.
+    void run();
+
+    std::string text(int col) const;
+    std::optional<std::string> optional_text(int col) const;
+    double number(int col) const { return sqlite3_column_double(stmt_, col); }
+    std::optional<double> optional_number(int col) const;
+    int64_t integer(int col) const { return sqlite3_column_int64(stmt_, col); }
+    bool is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+
+  private:
+    sqlite3_stmt* stmt_;
+    friend class Connection;
+};
+
+class Connection {
+  public:
+    explicit Connection(const std::string& path);
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection();
+
+    // A cached prepared statement, reset and cleared for this use.
+    Statement& prepare(std::string_view sql);
+    void exec(std::string_view sql);
+    int64_t changes() const { return sqlite3_changes64(db_); }
+
+  private:
+    sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
+};
+
+// BEGIN IMMEDIATE takes the write lock up front, so two writers never deadlock on an upgrade.
+// Anything that leaves the scope without commit() rolls back: a refused request stores nothing.
+class WriteTransaction {
+  public:
+    explicit WriteTransaction(Connection& conn);
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+    ~WriteTransaction();
+    void commit();
+
+  private:
+    Connection& conn_;
+    bool done_ = false;
+};
+
+class ConnectionPool {
+  public:
+    explicit ConnectionPool(std::string path) : path_(std::move(path)) {}
+
+    class Lease {
+      public:
+        Lease(ConnectionPool& pool, std::unique_ptr<Connection> conn)
+            : pool_(&pool), conn_(std::move(conn)) {}
+        Lease(Lease&&) = default;
+        ~Lease();
+        Connection& operator*() const { return *conn_; }
+        Connection* operator->() const { return conn_.get(); }
+
+      private:
+        ConnectionPool* pool_;
+        std::unique_ptr<Connection> conn_;
+    };
+
+    Lease acquire();
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+};
+
+} // namespace plovani::db

@@ -1,0 +1,40 @@
+#pragma once
+#include "db/connection.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plovani::db {
+
+struct MenuItemRow {
+    std::string id;
+    std::string restaurant_id;
+    std::string category_id;
+    std::string category_name;
+    std::string name;
+    double price = 0;
+    std::string image;
+    std::string description;
+    bool is_available = true;
+    std::string created_at;
+    std::string updated_at;
+};
+
+nlohmann::json to_json(const MenuItemRow& m);
+
+std::optional<MenuItemRow> find_menu_item(Connection& conn, const std::string& id);
+std::optional<MenuItemRow> find_menu_item_by_client_id(Connection& conn,
+                                                       const std::string& restaurant_id,
+                                                       const std::string& client_id);
+std::vector<MenuItemRow> list_menu_items(Connection& conn, const std::string& restaurant_id,
+                                         const std::optional<std::string>& category_id);
+void insert_menu_item(Connection& conn, const MenuItemRow& m,
+                      const std::optional<std::string>& client_id);
+void update_menu_item(Connection& conn, const MenuItemRow& m);
+// Deletes only items of the restaurant; answers how many went.
+int64_t delete_menu_item(Connection& conn, const std::string& restaurant_id, const std::string& id);
+
+} // namespace plovani::db

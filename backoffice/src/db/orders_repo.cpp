@@ -1,0 +1,215 @@
+#include "db/orders_repo.hpp"
+
+#include <unordered_map>
+
+namespace plovani::db {
+
+namespace {
+#define ORDER_COLUMNS                                                                              \
+    "id, restaurant_id, table_id, table_number, bill_number, status, coupon_code, "                \
+    "discount_amount, total_amount, tax_amount, final_amount, payment_method, created_at, "        \
+    "updated_at, completed_at"
+#define ITEM_COLUMNS "id, menu_item_id, name, image, category_name, price, quantity"
+
+OrderRow read_order(const Statement& s) {
+    return {s.text(0),    s.text(1),   s.optional_text(2), s.text(3),
+            s.integer(4), s.text(5),   s.optional_text(6), s.number(7),
+            s.number(8),  s.number(9), s.number(10),       s.optional_text(11),
+            s.text(12),   s.text(13),  s.optional_text(14)};
+}
+
+OrderItemRow read_item(const Statement& s, int offset) {
+    return {s.text(offset),     s.text(offset + 1),   s.text(offset + 2),   s.text(offset + 3),
+            s.text(offset + 4), s.number(offset + 5), s.integer(offset + 6)};
+}
+
+std::optional<OrderRow> first(Statement& s) {
+    if (!s.step())
+        return std::nullopt;
+    auto row = read_order(s);
+    s.run();
+    return row;
+}
+
+nlohmann::json opt(const std::optional<std::string>& v) {
+    return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+}
+} // namespace
+
+nlohmann::json to_json(const OrderRow& o, const std::vector<OrderItemRow>& items) {
+    nlohmann::json lines = nlohmann::json::array();
+    for (const auto& i : items) {
+        lines.push_back(
+            {{"id", i.id},
+             {"menuItemId", i.menu_item_id},
+             {"price", i.price},
+             {"quantity", i.quantity},
+             {"menuItemName", i.name},
+             {"menuItem",
+              {{"name", i.name}, {"image", i.image}, {"category", {{"name", i.category_name}}}}}});
+    }
+    nlohmann::json table = {{"number", o.table_number}};
+    if (o.table_id)
+        table["id"] = *o.table_id;
+    return {{"id", o.id},
+            {"billNumber", o.bill_number},
+            {"restaurantId", o.restaurant_id},
+            {"tableId", opt(o.table_id)},
+            {"table", table},
+            {"status", o.status},
+            {"items", std::move(lines)},
+            {"couponCode", opt(o.coupon_code)},
+            {"discountAmount", o.discount_amount},
+            {"totalAmount", o.total_amount},
+            {"taxAmount", o.tax_amount},
+            {"finalAmount", o.final_amount},
+            {"paymentMethod", opt(o.payment_method)},
+            {"createdAt", o.created_at},
+            {"updatedAt", o.updated_at},
+            {"completedAt", opt(o.completed_at)}};
+}
+
+std::optional<OrderRow> find_order(Connection& conn, const std::string& id) {
+    auto& s = conn.prepare("SELECT " ORDER_COLUMNS " FROM orders WHERE id = ?");
+    s.bind(1, id);
+    return first(s);
+}
+
+std::optional<OrderRow> find_order_by_client_id(Connection& conn, const std::string& restaurant_id,
+                                                const std::string& client_id) {
+    auto& s = conn.prepare("SELECT " ORDER_COLUMNS
+                           " FROM orders WHERE restaurant_id = ? AND client_id = ?");
+    s.bind(1, restaurant_id).bind(2, client_id);
+    return first(s);
+}
+
+std::vector<OrderItemRow> list_order_items(Connection& conn, const std::string& order_id) {
+    auto& s = conn.prepare("SELECT " ITEM_COLUMNS
+                           " FROM order_items WHERE order_id = ? ORDER BY position");
+    s.bind(1, order_id);
+    std::vector<OrderItemRow> out;
+    while (s.step())
+        out.push_back(read_item(s, 0));
+    return out;
+}
+
+std::optional<nlohmann::json> order_json(Connection& conn, const std::string& id) {
+    auto order = find_order(conn, id);
+    if (!order)
+        return std::nullopt;
+    return to_json(*order, list_order_items(conn, id));
+}
+
+nlohmann::json list_orders_json(Connection& conn, const std::string& restaurant_id,
+                                const std::optional<std::string>& from,
+                                const std::optional<std::string>& to) {
+    auto& orders = conn.prepare("SELECT " ORDER_COLUMNS " FROM orders WHERE restaurant_id = ?1 "
+                                "AND (?2 IS NULL OR created_at >= ?2) "
+                                "AND (?3 IS NULL OR created_at < ?3) "
+                                "ORDER BY created_at DESC, bill_number DESC");
+    orders.bind(1, restaurant_id).bind(2, from).bind(3, to);
+    std::vector<OrderRow> rows;
+    while (orders.step())
+        rows.push_back(read_order(orders));
+
+    // One pass over the lines of all those orders instead of one query per order.
+    std::unordered_map<std::string, std::vector<OrderItemRow>> lines;
+    auto& items = conn.prepare(
+        "SELECT i.order_id, i.id, i.menu_item_id, i.name, i.image, i.category_name, i.price, "
+        "i.quantity FROM order_items i JOIN orders o ON o.id = i.order_id "
+        "WHERE o.restaurant_id = ?1 AND (?2 IS NULL OR o.created_at >= ?2) "
+        "AND (?3 IS NULL OR o.created_at < ?3) ORDER BY i.order_id, i.position");
+    items.bind(1, restaurant_id).bind(2, from).bind(3, to);
+    while (items.step())
+        lines[items.text(0)].push_back(read_item(items, 1));
+
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& o : rows)
+        out.push_back(to_json(o, lines[o.id]));
+    return out;
+}
+
+void insert_order(Connection& conn, const OrderRow& o,
+                  const std::optional<std::string>& client_id) {
+    conn.prepare("INSERT INTO orders (" ORDER_COLUMNS ", client_id) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .bind(1, o.id)
+        .bind(2, o.restaurant_id)
+        .bind(3, o.table_id)
+        .bind(4, o.table_number)
+        .bind(5, o.bill_number)
+        .bind(6, o.status)
+        .bind(7, o.coupon_code)
+        .bind(8, o.discount_amount)
+        .bind(9, o.total_amount)
+        .bind(10, o.tax_amount)
+        .bind(11, o.final_amount)
+        .bind(12, o.payment_method)
+        .bind(13, o.created_at)
+        .bind(14, o.updated_at)
+        .bind(15, o.completed_at)
+        .bind(16, client_id)
+        .run();
+}
+
+void update_order(Connection& conn, const OrderRow& o) {
+    conn.prepare("UPDATE orders SET table_id = ?, table_number = ?, status = ?, coupon_code = ?, "
+                 "discount_amount = ?, total_amount = ?, tax_amount = ?, final_amount = ?, "
+                 "payment_method = ?, updated_at = ?, completed_at = ? WHERE id = ?")
+        .bind(1, o.table_id)
+        .bind(2, o.table_number)
+        .bind(3, o.status)
+        .bind(4, o.coupon_code)
+        .bind(5, o.discount_amount)
+        .bind(6, o.total_amount)
+        .bind(7, o.tax_amount)
+        .bind(8, o.final_amount)
+        .bind(9, o.payment_method)
+        .bind(10, o.updated_at)
+        .bind(11, o.completed_at)
+        .bind(12, o.id)
+        .run();
+}
+
+void delete_order_items(Connection& conn, const std::string& order_id) {
+    conn.prepare("DELETE FROM order_items WHERE order_id = ?").bind(1, order_id).run();
+}
+
+void insert_order_items(Connection& conn, const std::string& order_id,
+                        const std::vector<OrderItemRow>& items, int64_t first_position) {
+    int64_t position = first_position;
+    for (const auto& i : items) {
+        conn.prepare("INSERT INTO order_items (id, order_id, position, menu_item_id, name, image, "
+                     "category_name, price, quantity) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .bind(1, i.id)
+            .bind(2, order_id)
+            .bind(3, position++)
+            .bind(4, i.menu_item_id)
+            .bind(5, i.name)
+            .bind(6, i.image)
+            .bind(7, i.category_name)
+            .bind(8, i.price)
+            .bind(9, i.quantity)
+            .run();
+    }
+}
+
+std::vector<std::string> purge_orders(Connection& conn, const std::string& restaurant_id,
+                                      const std::string& from, const std::string& to) {
+    auto& tables =
+        conn.prepare("SELECT t.id FROM dining_tables t JOIN orders o ON o.id = t.current_order_id "
+                     "WHERE o.restaurant_id = ? AND o.created_at >= ? AND o.created_at < ?");
+    tables.bind(1, restaurant_id).bind(2, from).bind(3, to);
+    std::vector<std::string> freed;
+    while (tables.step())
+        freed.push_back(tables.text(0));
+    conn.prepare(
+            "DELETE FROM orders WHERE restaurant_id = ? AND created_at >= ? AND created_at < ?")
+        .bind(1, restaurant_id)
+        .bind(2, from)
+        .bind(3, to)
+        .run();
+    return freed;
+}
+
+} // namespace plovani::db

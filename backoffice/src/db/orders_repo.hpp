@@ -1,0 +1,65 @@
+#pragma once
+#include "db/connection.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plovani::db {
+
+// A line keeps its own copy of the item's name, image and category name.
+struct OrderItemRow {
+    std::string id;
+    std::string menu_item_id;
+    std::string name;
+    std::string image;
+    std::string category_name;
+    double price = 0;
+    int64_t quantity = 0;
+};
+
+struct OrderRow {
+    std::string id;
+    std::string restaurant_id;
+    std::optional<std::string> table_id;
+    std::string table_number;
+    int64_t bill_number = 0;
+    std::string status;
+    std::optional<std::string> coupon_code;
+    double discount_amount = 0;
+    double total_amount = 0;
+    double tax_amount = 0;
+    double final_amount = 0;
+    std::optional<std::string> payment_method;
+    std::string created_at;
+    std::string updated_at;
+    std::optional<std::string> completed_at;
+};
+
+nlohmann::json to_json(const OrderRow& o, const std::vector<OrderItemRow>& items);
+
+std::optional<OrderRow> find_order(Connection& conn, const std::string& id);
+std::optional<OrderRow> find_order_by_client_id(Connection& conn, const std::string& restaurant_id,
+                                                const std::string& client_id);
+std::vector<OrderItemRow> list_order_items(Connection& conn, const std::string& order_id);
+// The whole order as the web application reads it; nothing when it does not exist.
+std::optional<nlohmann::json> order_json(Connection& conn, const std::string& id);
+// Orders of a restaurant, newest first, created within [from, to) when given (ISO texts).
+nlohmann::json list_orders_json(Connection& conn, const std::string& restaurant_id,
+                                const std::optional<std::string>& from,
+                                const std::optional<std::string>& to);
+
+void insert_order(Connection& conn, const OrderRow& o, const std::optional<std::string>& client_id);
+void update_order(Connection& conn, const OrderRow& o);
+void delete_order_items(Connection& conn, const std::string& order_id);
+void insert_order_items(Connection& conn, const std::string& order_id,
+                        const std::vector<OrderItemRow>& items, int64_t first_position);
+
+// Deletes the restaurant's orders created within [from, to); answers the ids of the tables
+// that had one of them open.
+std::vector<std::string> purge_orders(Connection& conn, const std::string& restaurant_id,
+                                      const std::string& from, const std::string& to);
+
+} // namespace plovani::db

@@ -1,0 +1,17 @@
+#pragma once
+#include "db/connection.hpp"
+#include "db/users_repo.hpp"
+
+#include <optional>
+#include <string>
+
+namespace plovani::db {
+
+void insert_session(Connection& conn, const std::string& token_hash, const std::string& user_id,
+                    int64_t expires_at);
+// The user a token hash belongs to, while the session has not expired.
+std::optional<UserRow> find_session_user(Connection& conn, const std::string& token_hash,
+                                         int64_t now);
+void delete_expired_sessions(Connection& conn, int64_t now);
+
+} // namespace plovani::db

@@ -1,0 +1,56 @@
+#include "domain/staff_email.hpp"
+
+#include <cctype>
+
+namespace plovani::domain {
+
+namespace {
+bool is_blank(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+char lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+} // namespace
+
+std::optional<std::string> staff_login_email(std::string_view prefix,
+                                             std::string_view restaurant_name,
+                                             std::string_view domain) {
+    size_t b = 0, e = prefix.size();
+    while (b < e && is_blank(prefix[b]))
+        ++b;
+    while (e > b && is_blank(prefix[e - 1]))
+        --e;
+    std::string local;
+    for (char c : prefix.substr(b, e - b)) {
+        if (c == '@')
+            break;
+        local.push_back(lower(c));
+    }
+    if (local.empty())
+        return std::nullopt;
+    std::string venue;
+    for (char c : restaurant_name) {
+        const char l = lower(c);
+        if ((l >= 'a' && l <= 'z') || (l >= '0' && l <= '9'))
+            venue.push_back(l);
+    }
+    return local + "." + venue + "@" + std::string(domain);
+}
+
+bool looks_like_email(std::string_view email) {
+    const size_t at = email.find('@');
+    if (at == std::string_view::npos || at == 0 ||
+        email.find('@', at + 1) != std::string_view::npos) {
+        return false;
+    }
+    for (char c : email) {
+        if (is_blank(c) || static_cast<unsigned char>(c) < 0x21)
+            return false;
+    }
+    const std::string_view host = email.substr(at + 1);
+    const size_t dot = host.find('.');
+    return dot != std::string_view::npos && dot > 0 && dot + 1 < host.size() && host.back() != '.';
+}
+
+} // namespace plovani::domain

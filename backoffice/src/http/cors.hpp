@@ -1,0 +1,14 @@
+#pragma once
+#include <httplib.h>
+
+#include <string>
+#include <vector>
+
+namespace plovani::http {
+
+// Adds the CORS answer headers when the request's Origin is on the allow-list; answers true
+// when the request was a preflight that is now fully answered.
+bool apply_cors(const std::vector<std::string>& origins, const httplib::Request& req,
+                httplib::Response& res);
+
+} // namespace plovani::http

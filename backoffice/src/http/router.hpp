@@ -1,0 +1,62 @@
+#pragma once
+// Route registration: every handler gets a pooled connection and, unless the route is public,
+// the authenticated caller; refusals become {"message": ...} answers.
+#include "db/connection.hpp"
+#include "http/auth.hpp"
+#include "http/service_config.hpp"
+
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace plovani::http {
+
+struct ServiceState {
+    explicit ServiceState(ServiceConfig c) : config(std::move(c)), pool(config.db_path) {}
+    ServiceConfig config;
+    db::ConnectionPool pool;
+};
+
+struct Call {
+    const httplib::Request& req;
+    db::Connection& conn;
+    const ServiceConfig& config;
+    std::optional<Caller> caller;
+
+    const Caller& who() const { return *caller; }
+    // The n-th path parameter of the route pattern.
+    std::string param(size_t n) const { return req.matches[n]; }
+};
+
+struct Reply {
+    int status = 200;
+    nlohmann::json body;
+};
+
+using Handler = std::function<Reply(Call&)>;
+enum class Access { Public, SignedIn };
+
+class Router {
+  public:
+    Router(httplib::Server& server, ServiceState& state) : server_(server), state_(state) {}
+
+    void get(const std::string& pattern, Access access, Handler h);
+    void post(const std::string& pattern, Access access, Handler h);
+    void put(const std::string& pattern, Access access, Handler h);
+    void patch(const std::string& pattern, Access access, Handler h);
+    void del(const std::string& pattern, Access access, Handler h);
+
+  private:
+    httplib::Server::Handler wrap(Access access, Handler h);
+    httplib::Server& server_;
+    ServiceState& state_;
+};
+
+void send_json(httplib::Response& res, int status, const nlohmann::json& body);
+void send_message(httplib::Response& res, int status, const std::string& message);
+
+} // namespace plovani::http
