@@ -28,6 +28,7 @@ struct RunState {
     const BridgeSetup* bridge;
     bool page_loaded = false;
     std::string error;
+    std::vector<WebKitScriptMessageReply*> dropped_replies;
 };
 
 void answer_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -57,20 +58,14 @@ void answer_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-// Answers one bridge call once, however many copies of the responder exist.
-Responder reply_responder(WebKitScriptMessageReply* reply, JSCContext* js) {
-    struct Pending {
-        WebKitScriptMessageReply* reply;
-        JSCContext* js;
-        ~Pending() {
-            if (reply != nullptr) {
-                webkit_script_message_reply_unref(reply);
-            }
-            g_object_unref(js);
-        }
-    };
-    auto pending = std::make_shared<Pending>(Pending{webkit_script_message_reply_ref(reply),
-                                                     JSC_CONTEXT(g_object_ref(js))});
+// One bridge call's reply. Answers are built in the message's own JS context, which lives
+// only while the signal runs; the dispatcher answers inside the call, so that is enough.
+struct PendingReply {
+    WebKitScriptMessageReply* reply;
+    JSCContext* js;
+};
+
+Responder reply_responder(const std::shared_ptr<PendingReply>& pending) {
     return Responder{
         [pending](const nlohmann::json& value) {
             if (pending->reply == nullptr) {
@@ -94,14 +89,22 @@ Responder reply_responder(WebKitScriptMessageReply* reply, JSCContext* js) {
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer data) {
-    const auto& state = *static_cast<RunState*>(data);
-    if (!jsc_value_is_string(value)) {
+    auto& state = *static_cast<RunState*>(data);
+    auto pending = std::make_shared<PendingReply>(
+        PendingReply{webkit_script_message_reply_ref(reply), jsc_value_get_context(value)});
+    if (jsc_value_is_string(value)) {
+        GText message(jsc_value_to_string(value));
+        deliver_ipc_message(message.get(), state.bridge->call_key, state.bridge->handler,
+                            reply_responder(pending));
+    } else {
         std::cerr << "plovani: dropped a command call that is no text\n";
-        return TRUE;
     }
-    GText message(jsc_value_to_string(value));
-    deliver_ipc_message(message.get(), state.bridge->call_key, state.bridge->handler,
-                        reply_responder(reply, jsc_value_get_context(value)));
+    // A dropped call must stay unanswered: releasing its reply would settle the page's
+    // promise, so it is kept until the window closes.
+    if (pending->reply != nullptr) {
+        state.dropped_replies.push_back(pending->reply);
+        pending->reply = nullptr;
+    }
     return TRUE;
 }
 
@@ -161,7 +164,7 @@ RunOutcome run_application(const AppContext& context, const BridgeSetup& bridge)
     if (!gtk_init_check(nullptr, nullptr)) {
         return {false, "cannot open the display"};
     }
-    RunState state{&context, &bridge, false, {}};
+    RunState state{&context, &bridge, false, {}, {}};
 
     // Same folders every run, so the page's local storage is found again.
     const std::string identifier = context.config.identifier;
@@ -240,6 +243,9 @@ RunOutcome run_application(const AppContext& context, const BridgeSetup& bridge)
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(view);
     gtk_main();
+    for (WebKitScriptMessageReply* reply : state.dropped_replies) {
+        webkit_script_message_reply_unref(reply);
+    }
 
     if (!state.error.empty()) {
         return {false, state.error};

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProbeRun {
+    int exit_status = -1;
+    std::string out;
+    std::string errors;
+    nlohmann::json report;
+};
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class HostWindow : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        root_ = fs::temp_directory_path() /
+                ("plovani-window-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        fs::create_directories(root_ / "orders");
+        // GLib's own lookup of the per-user folders; the program itself reads no variable.
+        setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
+        first_ = run_probe();
+        second_ = run_probe();
+    }
+    static void TearDownTestSuite() { fs::remove_all(root_); }
+
+    static ProbeRun run_probe() {
+        ProbeRun run;
+        const fs::path errors = root_ / "stderr.txt";
+        const std::string command = std::string("timeout 60 '") + PLOVANI_WINDOW_PROBE + "' test '" +
+                                    (root_ / "orders").string() + "' 2>'" + errors.string() + "'";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr) {
+            return run;
+        }
+        char buffer[4096];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            run.out += buffer;
+        }
+        const int status = pclose(pipe);
+        run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.errors = read_text(errors);
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("PROBE_REPORT ", 0) == 0) {
+                run.report = nlohmann::json::parse(line.substr(13), nullptr, false);
+            }
+        }
+        return run;
+    }
+
+    static inline fs::path root_;
+    static inline ProbeRun first_;
+    static inline ProbeRun second_;
+};
+
+TEST_F(HostWindow, ClosingTheWindowEndsTheProgram) {
+    EXPECT_EQ(first_.exit_status, 0) << first_.out << first_.errors;
+    EXPECT_EQ(second_.exit_status, 0) << second_.out << second_.errors;
+    ASSERT_TRUE(first_.report.is_object()) << first_.out << first_.errors;
+    ASSERT_TRUE(second_.report.is_object()) << second_.out << second_.errors;
+}
+
+TEST_F(HostWindow, BridgeExistsBeforeThePagesOwnScript) {
+    const nlohmann::json& early = first_.report["early"];
+    EXPECT_EQ(early["global"], "object");
+    EXPECT_EQ(early["invoke"], "function");
+    EXPECT_EQ(early["internals"], "object");
+    EXPECT_EQ(early["ipc"], "function");
+    EXPECT_EQ(early["third"], "undefined");
+}
+
+TEST_F(HostWindow, PageOriginIsFixedAndSecure) {
+    EXPECT_EQ(first_.report["origin"], "plovani://localhost");
+    EXPECT_EQ(first_.report["secure"], true);
+    EXPECT_EQ(first_.report["uuidLength"], 36);
+    EXPECT_EQ(first_.report["styled"], "rgb(15, 118, 110)");
+}
+
+TEST_F(HostWindow, WindowClientAreaIs1400By900) {
+    EXPECT_EQ(first_.report["width"], 1400);
+    EXPECT_EQ(first_.report["height"], 900);
+}
+
+TEST_F(HostWindow, FrameworkCommandsAndUnknownNamesAreRejected) {
+    EXPECT_EQ(first_.report["close"], (nlohmann::json{{"rejected", "Command plugin:window|close not allowed by ACL"}}));
+    EXPECT_EQ(first_.report["unknown"], (nlohmann::json{{"rejected", "Command Select_directory not found"}}));
+    EXPECT_EQ(first_.report["viaIpc"], (nlohmann::json{{"rejected", "Command plugin:event|emit not allowed by ACL"}}));
+    EXPECT_EQ(first_.report["badArgs"],
+              (nlohmann::json{{"rejected", "invalid args `orderJson` for command `save_order_locally`: "
+                                           "invalid type: map, expected a string"}}));
+}
+
+TEST_F(HostWindow, WrongKeyGetsNoAnswerAndOneErrorLine) {
+    EXPECT_EQ(first_.report["wrongKey"], "pending");
+    EXPECT_EQ(first_.out.find("WRONG_KEY_DELIVERED"), std::string::npos);
+    EXPECT_NE(first_.errors.find("call key does not match"), std::string::npos) << first_.errors;
+}
+
+TEST_F(HostWindow, SaveOrderLocallyFromThePageWritesTheCsv) {
+    const nlohmann::json& answer = first_.report["order"];
+    ASSERT_TRUE(answer.contains("resolved")) << answer;
+    const fs::path log = answer["resolved"].get<std::string>();
+    EXPECT_EQ(log.parent_path(), root_ / "orders" / "LocalOrders");
+    const std::string text = read_text(log);
+    const std::string header =
+        "Bill Number,Order ID,Date/Time,Table,Subtotal,Tax,Final Amount,Payment Method,Status,Items\n";
+    const std::string row = "57,\"o-1\",\"\",\"T5\",250,12.5,262.5,\"CASH\",\"PENDING\",\"Masala Dosa (x2)\"\n";
+    // Both runs logged the same order into the same monthly file.
+    EXPECT_EQ(text, header + row + row);
+}
+
+TEST_F(HostWindow, LocalStorageSurvivesARestart) {
+    EXPECT_TRUE(first_.report["previousRuns"].is_null()) << first_.report["previousRuns"];
+    EXPECT_EQ(second_.report["previousRuns"], "1");
+}
+
+} // namespace
