@@ -140,9 +140,9 @@ export async function signIn(page: Page, who: Credentials): Promise<void> {
   await page.getByRole('button', { name: 'Sign In' }).click();
 }
 
-/** Signs in and waits for the shell to show. */
+/** Signs in and waits for the shell to be in the page (a screen may cover it, as the order screen's table picker does). */
 export async function signInAndWait(page: Page, who: Credentials): Promise<void> {
   await page.waitForURL(/#\/login$/);
   await signIn(page, who);
-  await page.getByRole('button', { name: 'Logout Account' }).waitFor();
+  await page.getByRole('button', { name: 'Logout Account' }).waitFor({ state: 'attached' });
 }

@@ -68,7 +68,7 @@ describe('sign-in', () => {
     await expect.poll(() => page.getByText('Call +91 484 111 2222').count()).toBe(1);
     await signIn(page, creds);
     await waitForRoute(page, route);
-    await page.getByRole('button', { name: 'Logout Account' }).waitFor();
+    await page.getByRole('button', { name: 'Logout Account' }).waitFor({ state: 'attached' });
     expect(routeOf(page)).toBe(route);
     await page.context().close();
   });
@@ -92,13 +92,13 @@ describe('sign-in', () => {
     await signIn(page, DEMO.admin);
     const body = await (await answer).json();
     const token = String(body.access_token || body.token);
-    await page.getByRole('button', { name: 'Logout Account' }).waitFor();
+    await page.getByRole('button', { name: 'Logout Account' }).waitFor({ state: 'attached' });
     const stored = await page.evaluate(() => JSON.stringify({ ...localStorage }));
     expect(token.length).toBeGreaterThan(8);
     expect(stored).toContain('pos-auth-token');
     expect(stored).not.toContain(token);
     await page.reload();
-    await page.getByRole('button', { name: 'Logout Account' }).waitFor();
+    await page.getByRole('button', { name: 'Logout Account' }).waitFor({ state: 'attached' });
     expect(routeOf(page)).toBe('/');
     await page.context().close();
   });
@@ -107,7 +107,7 @@ describe('sign-in', () => {
 describe('logout', () => {
   test('keeps the orders folder and empties the cart', async () => {
     const page = await openApp(browser);
-    await signInAndWait(page, DEMO.staff);
+    await signInAndWait(page, DEMO.admin);
     await page.evaluate(() => {
       const record = JSON.parse(localStorage.getItem('pos-storage')!);
       record.state.localOrdersPath = '/srv/orders';
@@ -122,8 +122,9 @@ describe('logout', () => {
     expect(after.state).toEqual({ currentOrder: [], user: null, localOrdersPath: '/srv/orders' });
     expect(await page.evaluate(() => localStorage.getItem('pos-auth-token'))).toBeNull();
 
-    await signIn(page, DEMO.staff);
-    await waitForRoute(page, '/pos');
+    await signIn(page, DEMO.admin);
+    await waitForRoute(page, '/');
+    await page.getByRole('button', { name: 'Logout Account' }).waitFor();
     const again = await storedAppState(page);
     expect(again.state.localOrdersPath).toBe('/srv/orders');
     expect(again.state.currentOrder).toEqual([]);
