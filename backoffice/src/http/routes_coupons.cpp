@@ -8,7 +8,6 @@
 namespace plovani::http {
 
 void register_coupon_routes(Router& r) {
-    const std::initializer_list<Role> admin = {Role::Admin};
 
     r.get("/api/coupons/validate", Access::SignedIn, [](Call& c) -> Reply {
         const std::string rid = scope_restaurant(c.conn, c.who(), query(c.req, "restaurantId"));
@@ -29,8 +28,8 @@ void register_coupon_routes(Router& r) {
         return {200, out};
     });
 
-    r.post("/api/coupons", Access::SignedIn, [admin](Call& c) -> Reply {
-        require_role(c.who(), admin);
+    r.post("/api/coupons", Access::SignedIn, [](Call& c) -> Reply {
+        require_role(c.who(), {Role::Admin});
         const json body = parse_object_body(c.req);
         const std::string rid =
             scope_restaurant(c.conn, c.who(), optional_text(body, "restaurantId").value_or(""));
@@ -63,8 +62,8 @@ void register_coupon_routes(Router& r) {
         return {201, db::to_json(coupon)};
     });
 
-    r.del(std::string("/api/coupons/") + kId, Access::SignedIn, [admin](Call& c) -> Reply {
-        require_role(c.who(), admin);
+    r.del(std::string("/api/coupons/") + kId, Access::SignedIn, [](Call& c) -> Reply {
+        require_role(c.who(), {Role::Admin});
         db::WriteTransaction tx(c.conn);
         auto coupon = db::find_coupon(c.conn, c.param(1));
         if (!coupon)

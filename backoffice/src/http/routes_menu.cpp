@@ -84,7 +84,6 @@ bool availability_from(const json& row) {
 } // namespace
 
 void register_menu_routes(Router& r) {
-    const std::initializer_list<Role> admin = {Role::Admin};
 
     r.get("/api/categories", Access::SignedIn, [](Call& c) -> Reply {
         const std::string rid = scope_restaurant(c.conn, c.who(), query(c.req, "restaurantId"));
@@ -94,8 +93,8 @@ void register_menu_routes(Router& r) {
         return {200, out};
     });
 
-    r.post("/api/categories", Access::SignedIn, [admin](Call& c) -> Reply {
-        require_role(c.who(), admin);
+    r.post("/api/categories", Access::SignedIn, [](Call& c) -> Reply {
+        require_role(c.who(), {Role::Admin});
         const json body = parse_object_body(c.req);
         const std::string rid =
             scope_restaurant(c.conn, c.who(), optional_text(body, "restaurantId").value_or(""));
@@ -118,8 +117,8 @@ void register_menu_routes(Router& r) {
         return {201, db::to_json(cat)};
     });
 
-    r.del(std::string("/api/categories/") + kId, Access::SignedIn, [admin](Call& c) -> Reply {
-        require_role(c.who(), admin);
+    r.del(std::string("/api/categories/") + kId, Access::SignedIn, [](Call& c) -> Reply {
+        require_role(c.who(), {Role::Admin});
         db::WriteTransaction tx(c.conn);
         auto cat = db::find_category(c.conn, c.param(1));
         if (!cat)
@@ -141,8 +140,8 @@ void register_menu_routes(Router& r) {
         return {200, out};
     });
 
-    r.post("/api/menu-items/bulk-delete", Access::SignedIn, [admin](Call& c) -> Reply {
-        require_role(c.who(), admin);
+    r.post("/api/menu-items/bulk-delete", Access::SignedIn, [](Call& c) -> Reply {
+        require_role(c.who(), {Role::Admin});
         const json body = parse_object_body(c.req);
         auto ids = body.find("ids");
         if (ids == body.end() || !ids->is_array())
@@ -161,8 +160,8 @@ void register_menu_routes(Router& r) {
         return {200, {{"count", deleted}}};
     });
 
-    r.post("/api/menu-items/bulk", Access::SignedIn, [admin](Call& c) -> Reply {
-        require_role(c.who(), admin);
+    r.post("/api/menu-items/bulk", Access::SignedIn, [](Call& c) -> Reply {
+        require_role(c.who(), {Role::Admin});
         const json body = parse_object_body(c.req);
         const std::string rid =
             scope_restaurant(c.conn, c.who(), optional_text(body, "restaurantId").value_or(""));
@@ -215,8 +214,8 @@ void register_menu_routes(Router& r) {
         return {201, {{"count", rows->size()}}};
     });
 
-    r.post("/api/menu-items", Access::SignedIn, [admin](Call& c) -> Reply {
-        require_role(c.who(), admin);
+    r.post("/api/menu-items", Access::SignedIn, [](Call& c) -> Reply {
+        require_role(c.who(), {Role::Admin});
         const json body = parse_object_body(c.req);
         const std::string rid =
             scope_restaurant(c.conn, c.who(), optional_text(body, "restaurantId").value_or(""));
@@ -244,8 +243,8 @@ void register_menu_routes(Router& r) {
         return {201, db::to_json(*db::find_menu_item(c.conn, item.id))};
     });
 
-    r.patch(std::string("/api/menu-items/") + kId, Access::SignedIn, [admin](Call& c) -> Reply {
-        require_role(c.who(), admin);
+    r.patch(std::string("/api/menu-items/") + kId, Access::SignedIn, [](Call& c) -> Reply {
+        require_role(c.who(), {Role::Admin});
         const json body = parse_object_body(c.req);
         db::WriteTransaction tx(c.conn);
         auto item = own_item(c, c.param(1));
@@ -256,8 +255,8 @@ void register_menu_routes(Router& r) {
         return {200, db::to_json(*db::find_menu_item(c.conn, item.id))};
     });
 
-    r.del(std::string("/api/menu-items/") + kId, Access::SignedIn, [admin](Call& c) -> Reply {
-        require_role(c.who(), admin);
+    r.del(std::string("/api/menu-items/") + kId, Access::SignedIn, [](Call& c) -> Reply {
+        require_role(c.who(), {Role::Admin});
         db::WriteTransaction tx(c.conn);
         const auto item = own_item(c, c.param(1));
         db::delete_menu_item(c.conn, item.restaurant_id, item.id);

@@ -36,7 +36,6 @@ db::TableRow own_table(Call& c, const std::string& id) {
 } // namespace
 
 void register_table_routes(Router& r) {
-    const std::initializer_list<Role> floor = {Role::Admin, Role::Staff};
 
     r.get("/api/tables", Access::SignedIn, [](Call& c) -> Reply {
         const std::string rid = scope_restaurant(c.conn, c.who(), query(c.req, "restaurantId"));
@@ -46,8 +45,8 @@ void register_table_routes(Router& r) {
         return {200, out};
     });
 
-    r.post("/api/tables", Access::SignedIn, [floor](Call& c) -> Reply {
-        require_role(c.who(), floor);
+    r.post("/api/tables", Access::SignedIn, [](Call& c) -> Reply {
+        require_role(c.who(), {Role::Admin, Role::Staff});
         const json body = parse_object_body(c.req);
         const std::string rid =
             scope_restaurant(c.conn, c.who(), optional_text(body, "restaurantId").value_or(""));
@@ -72,8 +71,8 @@ void register_table_routes(Router& r) {
         return {201, db::to_json(t)};
     });
 
-    r.patch(std::string("/api/tables/") + kId, Access::SignedIn, [floor](Call& c) -> Reply {
-        require_role(c.who(), floor);
+    r.patch(std::string("/api/tables/") + kId, Access::SignedIn, [](Call& c) -> Reply {
+        require_role(c.who(), {Role::Admin, Role::Staff});
         const json body = parse_object_body(c.req);
         db::WriteTransaction tx(c.conn);
         auto t = own_table(c, c.param(1));
@@ -87,8 +86,8 @@ void register_table_routes(Router& r) {
         return {200, db::to_json(t)};
     });
 
-    r.del(std::string("/api/tables/") + kId, Access::SignedIn, [floor](Call& c) -> Reply {
-        require_role(c.who(), floor);
+    r.del(std::string("/api/tables/") + kId, Access::SignedIn, [](Call& c) -> Reply {
+        require_role(c.who(), {Role::Admin, Role::Staff});
         db::WriteTransaction tx(c.conn);
         const auto t = own_table(c, c.param(1));
         // Removing a table under an open order would strand that order's bill.

@@ -1,0 +1,238 @@
+#include "support/test_service.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace plovani::testing;
+
+namespace {
+
+class Orders : public ::testing::Test {
+  protected:
+    TestService svc;
+    DemoWorld w{svc};
+
+    json line(const std::string& item, int quantity, double price = 1) {
+        return {{"menuItemId", w.item(item)}, {"quantity", quantity}, {"price", price}};
+    }
+    Answer place(const std::vector<json>& lines, int table = 0,
+                 const json& extra = json::object()) {
+        json body = {{"restaurantId", w.rid},
+                     {"tableId", w.table(table)},
+                     {"items", json(lines)},
+                     {"couponCode", nullptr}};
+        body.update(extra);
+        return svc.call("POST", "/api/orders", w.staff_token, body);
+    }
+    json table_state(int index) {
+        for (const auto& t : svc.call("GET", "/api/tables", w.staff_token).body) {
+            if (t["id"] == w.table(index))
+                return t;
+        }
+        return nullptr;
+    }
+    int64_t orders_stored() { return svc.count("SELECT COUNT(*) FROM orders"); }
+};
+
+TEST_F(Orders, AmountsFollowThePricingRuleWithTheServicesOwnPrices) {
+    // The request's prices (1) are ignored: Veg Biryani is 100 and Butter Naan 50 on the menu.
+    auto a =
+        place({line("Veg Biryani", 2), line("Butter Naan", 1)}, 0, {{"couponCode", "welcome10"}});
+    ASSERT_EQ(a.status, 201) << a.raw;
+    EXPECT_DOUBLE_EQ(a.body["totalAmount"], 250);
+    EXPECT_DOUBLE_EQ(a.body["discountAmount"], 25);
+    EXPECT_DOUBLE_EQ(a.body["taxAmount"], 11.25);
+    EXPECT_DOUBLE_EQ(a.body["finalAmount"], 236.25);
+    EXPECT_EQ(a.body["couponCode"], "WELCOME10");
+    EXPECT_EQ(a.body["table"]["number"], "1");
+    const auto& first = a.body["items"][0];
+    EXPECT_DOUBLE_EQ(first["price"], 100);
+    EXPECT_EQ(first["menuItemName"], "Veg Biryani");
+    EXPECT_EQ(first["menuItem"]["category"]["name"], "Mains");
+}
+
+TEST_F(Orders, MissingOrZeroRateCountsAsFive) {
+    for (const char* rate : {"", "0"}) {
+        auto s = svc.call("PATCH", "/api/restaurants/" + w.rid + "/settings", w.admin_token,
+                          {{"gstPercentage", rate}, {"gst_percentage", rate}});
+        ASSERT_EQ(s.status, 200) << s.raw;
+        auto a = place({line("Veg Biryani", 1)});
+        EXPECT_DOUBLE_EQ(a.body["taxAmount"], 5) << "rate " << rate;
+    }
+    svc.call("PATCH", "/api/restaurants/" + w.rid + "/settings", w.admin_token,
+             {{"gstPercentage", "18"}});
+    EXPECT_DOUBLE_EQ(place({line("Veg Biryani", 1)}).body["taxAmount"], 18);
+}
+
+TEST_F(Orders, NewOrderOccupiesTheTableAndNumbersBillsPerRestaurant) {
+    auto a = place({line("Masala Chai", 1)}, 0);
+    auto b = place({line("Masala Chai", 1)}, 1);
+    ASSERT_EQ(a.status, 201);
+    EXPECT_EQ(a.body["billNumber"], 1);
+    EXPECT_EQ(b.body["billNumber"], 2);
+    EXPECT_EQ(table_state(0)["status"], "OCCUPIED");
+    EXPECT_EQ(table_state(0)["currentOrderId"], a.body["id"]);
+    // The other restaurant counts its own bills from 1.
+    auto cat = svc.call("POST", "/api/categories", w.other_admin_token, {{"name", "Food"}});
+    auto item = svc.call("POST", "/api/menu-items", w.other_admin_token,
+                         {{"name", "Dosa"}, {"price", 80}, {"categoryId", cat.body["id"]}});
+    auto table =
+        svc.call("POST", "/api/tables", w.other_admin_token, {{"number", "A"}, {"capacity", 2}});
+    auto c = svc.call("POST", "/api/orders", w.other_admin_token,
+                      {{"tableId", table.body["id"]},
+                       {"items", {{{"menuItemId", item.body["id"]}, {"quantity", 1}}}}});
+    ASSERT_EQ(c.status, 201) << c.raw;
+    EXPECT_EQ(c.body["billNumber"], 1);
+}
+
+TEST_F(Orders, OnlineUpdateWithoutIdReplacesTheTablesOpenOrder) {
+    auto first = place({line("Masala Chai", 1)});
+    auto second = place({line("Masala Chai", 2), line("Butter Naan", 1)});
+    ASSERT_EQ(second.status, 200) << second.raw;
+    EXPECT_EQ(second.body["id"], first.body["id"]);
+    EXPECT_EQ(second.body["billNumber"], first.body["billNumber"]);
+    ASSERT_EQ(second.body["items"].size(), 2u);
+    EXPECT_EQ(second.body["items"][0]["quantity"], 2);
+    EXPECT_DOUBLE_EQ(second.body["totalAmount"], 130);
+    EXPECT_EQ(orders_stored(), 1);
+}
+
+TEST_F(Orders, ServiceIdAddsTheOfflineLinesToTheOrder) {
+    auto first = place({line("Masala Chai", 1)}, 0, {{"couponCode", "HALF50"}});
+    const std::string id = first.body["id"];
+    auto extended = place({line("Butter Naan", 2)}, 0, {{"id", id}});
+    ASSERT_EQ(extended.status, 200) << extended.raw;
+    EXPECT_EQ(extended.body["id"], id);
+    ASSERT_EQ(extended.body["items"].size(), 2u);
+    EXPECT_DOUBLE_EQ(extended.body["totalAmount"], 140);
+    // The coupon already on the order stays when the extension names none.
+    EXPECT_EQ(extended.body["couponCode"], "HALF50");
+    EXPECT_DOUBLE_EQ(extended.body["discountAmount"], 70);
+    EXPECT_EQ(orders_stored(), 1);
+}
+
+TEST_F(Orders, OfflineIdMakesOneOrderHoweverOftenItIsReplayed) {
+    const std::string offline_id = "5d0c7c1e-0000-4000-8000-00000000abcd";
+    auto a = place({line("Masala Chai", 1)}, 2, {{"id", offline_id}});
+    ASSERT_EQ(a.status, 201) << a.raw;
+    EXPECT_NE(a.body["id"], offline_id);
+    auto again = place({line("Masala Chai", 3)}, 2, {{"id", offline_id}});
+    ASSERT_EQ(again.status, 200);
+    EXPECT_EQ(again.body["id"], a.body["id"]);
+    ASSERT_EQ(again.body["items"].size(), 1u);
+    EXPECT_EQ(again.body["items"][0]["quantity"], 3);
+    EXPECT_EQ(orders_stored(), 1);
+
+    // Paid, a replay of the creation answers the paid order unchanged.
+    const std::string sid = a.body["id"];
+    ASSERT_EQ(svc.call("POST", "/api/orders/" + sid + "/complete-payment", w.staff_token,
+                       {{"paymentMethod", "CASH"}})
+                  .status,
+              200);
+    auto late = place({line("Butter Naan", 9)}, 2, {{"id", offline_id}});
+    EXPECT_EQ(late.status, 200);
+    EXPECT_EQ(late.body["id"], sid);
+    EXPECT_EQ(late.body["status"], "COMPLETED");
+    EXPECT_EQ(late.body["items"][0]["quantity"], 3);
+    EXPECT_EQ(orders_stored(), 1);
+}
+
+TEST_F(Orders, PaidServiceOrderRefusesExtension) {
+    auto a = place({line("Masala Chai", 1)});
+    const std::string id = a.body["id"];
+    svc.call("POST", "/api/orders/" + id + "/complete-payment", w.staff_token,
+             {{"paymentMethod", "CASH"}});
+    auto b = place({line("Masala Chai", 1)}, 0, {{"id", id}});
+    EXPECT_EQ(b.status, 409);
+    EXPECT_TRUE(b.body.contains("message"));
+}
+
+TEST_F(Orders, CompletePaymentFreesTheTableAndIsRepeatable) {
+    auto a = place({line("Paneer Tikka", 1)});
+    const std::string id = a.body["id"];
+    auto paid = svc.call("POST", "/api/orders/" + id + "/complete-payment", w.staff_token,
+                         {{"paymentMethod", "CASH"}});
+    ASSERT_EQ(paid.status, 200) << paid.raw;
+    EXPECT_EQ(paid.body["status"], "COMPLETED");
+    EXPECT_EQ(paid.body["paymentMethod"], "CASH");
+    EXPECT_EQ(paid.body["billNumber"], a.body["billNumber"]);
+    EXPECT_EQ(paid.body["items"].size(), 1u);
+    EXPECT_EQ(table_state(0)["status"], "EMPTY");
+    EXPECT_TRUE(table_state(0)["currentOrderId"].is_null());
+
+    auto repeat = svc.call("POST", "/api/orders/" + id + "/complete-payment", w.staff_token,
+                           {{"paymentMethod", "CASH"}});
+    EXPECT_EQ(repeat.status, 200);
+    EXPECT_EQ(repeat.body["completedAt"], paid.body["completedAt"]);
+
+    // The next order on that table is a new one.
+    auto next = place({line("Masala Chai", 1)});
+    EXPECT_EQ(next.status, 201);
+    EXPECT_NE(next.body["id"], id);
+}
+
+TEST_F(Orders, TransferMovesTheOrderAndBothTablesStates) {
+    auto a = place({line("Masala Chai", 1)}, 0);
+    place({line("Masala Chai", 1)}, 1);
+    const std::string id = a.body["id"];
+
+    auto occupied = svc.call("POST", "/api/orders/" + id + "/transfer", w.staff_token,
+                             {{"newTableId", w.table(1)}});
+    EXPECT_EQ(occupied.status, 409);
+    EXPECT_EQ(occupied.body["message"], "Table 2 is already occupied");
+
+    auto foreign_table =
+        svc.call("POST", "/api/tables", w.other_admin_token, {{"number", "X"}, {"capacity", 2}});
+    auto foreign = svc.call("POST", "/api/orders/" + id + "/transfer", w.staff_token,
+                            {{"newTableId", foreign_table.body["id"]}});
+    EXPECT_EQ(foreign.status, 409);
+    EXPECT_TRUE(foreign.body["message"].is_string());
+
+    auto moved = svc.call("POST", "/api/orders/" + id + "/transfer", w.staff_token,
+                          {{"newTableId", w.table(5)}});
+    ASSERT_EQ(moved.status, 200) << moved.raw;
+    EXPECT_EQ(table_state(0)["status"], "EMPTY");
+    EXPECT_EQ(table_state(5)["status"], "OCCUPIED");
+    EXPECT_EQ(table_state(5)["currentOrderId"], id);
+    EXPECT_EQ(svc.call("GET", "/api/orders/" + id, w.staff_token).body["table"]["number"], "6");
+}
+
+TEST_F(Orders, LinesKeepTheirItemAfterTheMenuChanges) {
+    auto a = place({line("Fresh Lime Soda", 2)});
+    const std::string id = a.body["id"];
+    ASSERT_EQ(
+        svc.call("DELETE", "/api/menu-items/" + w.item("Fresh Lime Soda"), w.admin_token).status,
+        200);
+    auto read = svc.call("GET", "/api/orders/" + id, w.staff_token);
+    ASSERT_EQ(read.status, 200);
+    EXPECT_EQ(read.body["items"][0]["menuItem"]["name"], "Fresh Lime Soda");
+    EXPECT_EQ(read.body["items"][0]["menuItem"]["image"], "🍋");
+    EXPECT_EQ(read.body["items"][0]["menuItem"]["category"]["name"], "Drinks");
+    EXPECT_DOUBLE_EQ(read.body["finalAmount"], 126);
+}
+
+TEST_F(Orders, ListFiltersByInclusiveDates) {
+    auto a = place({line("Masala Chai", 1)});
+    const std::string id = a.body["id"];
+    svc.db().exec("UPDATE orders SET created_at = '2025-03-31T23:59:59.000Z' WHERE id = '" + id +
+                  "'");
+    place({line("Masala Chai", 1)}, 1);
+    auto march = svc.call(
+        "GET", "/api/orders?restaurantId=" + w.rid + "&startDate=2025-03-01&endDate=2025-03-31",
+        w.admin_token);
+    ASSERT_EQ(march.status, 200);
+    ASSERT_EQ(march.body.size(), 1u);
+    EXPECT_EQ(march.body[0]["id"], id);
+    EXPECT_EQ(svc.call("GET", "/api/orders?restaurantId=" + w.rid, w.admin_token).body.size(), 2u);
+    EXPECT_EQ(svc.call("GET", "/api/orders?startDate=2025-3-1", w.admin_token).status, 400);
+}
+
+TEST_F(Orders, TableWithAnOpenOrderCannotBeRemoved) {
+    place({line("Masala Chai", 1)});
+    auto a = svc.call("DELETE", "/api/tables/" + w.table(0), w.staff_token);
+    EXPECT_EQ(a.status, 409);
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM dining_tables"), 8);
+    EXPECT_EQ(svc.call("DELETE", "/api/tables/" + w.table(7), w.staff_token).status, 200);
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM dining_tables"), 7);
+}
+
+} // namespace

@@ -1,0 +1,212 @@
+#include "support/test_service.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace plovani::testing;
+
+namespace {
+
+class Records : public ::testing::Test {
+  protected:
+    TestService svc;
+    DemoWorld w{svc};
+};
+
+TEST_F(Records, AdminAddsStaffWithTheGeneratedLoginOnly) {
+    auto a = svc.call("POST", "/api/users", w.admin_token,
+                      {{"name", "Cashier"},
+                       {"email", " Cashier@Ignored "},
+                       {"password", "till1234"},
+                       {"restaurantId", w.rid},
+                       {"role", "ADMIN"}});
+    ASSERT_EQ(a.status, 201) << a.raw;
+    EXPECT_EQ(a.body["email"], "cashier.plovanidemobistro@plovani.staff");
+    EXPECT_EQ(a.body["role"], "STAFF");
+    EXPECT_EQ(a.body["restaurantId"], w.rid);
+    EXPECT_NO_THROW(svc.login("cashier.plovanidemobistro@plovani.staff", "till1234"));
+
+    auto foreign = svc.call(
+        "POST", "/api/users", w.admin_token,
+        {{"name", "X"}, {"email", "x"}, {"password", "123456"}, {"restaurantId", w.other_rid}});
+    EXPECT_EQ(foreign.status, 404);
+    EXPECT_EQ(
+        svc.call("POST", "/api/users", w.super_token,
+                 {{"name", "X"}, {"email", "x"}, {"password", "123456"}, {"restaurantId", w.rid}})
+            .status,
+        403);
+
+    auto users = svc.call("GET", "/api/users?restaurantId=" + w.rid, w.admin_token).body;
+    ASSERT_EQ(users.size(), 3u);
+    EXPECT_EQ(users[0]["role"], "ADMIN");
+
+    const std::string id = a.body["id"];
+    EXPECT_EQ(svc.call("DELETE", "/api/users/" + id, w.staff_token).status, 403);
+    EXPECT_EQ(svc.call("DELETE", "/api/users/" + id, w.other_admin_token).status, 404);
+    EXPECT_EQ(svc.call("DELETE", "/api/users/" + w.admin_id, w.admin_token).status, 409);
+    EXPECT_EQ(svc.call("DELETE", "/api/users/" + id, w.admin_token).status, 200);
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM users WHERE id = '" + id + "'"), 0);
+}
+
+TEST_F(Records, PasswordChangesOnlyForOneselfOrByTheSuperAdministrator) {
+    EXPECT_EQ(svc.call("PATCH", "/api/users/" + w.staff_id + "/password", w.admin_token,
+                       {{"password", "newpass1"}})
+                  .status,
+              403);
+    EXPECT_EQ(svc.call("PATCH", "/api/users/" + w.staff_id + "/password", w.staff_token,
+                       {{"password", "newpass1"}})
+                  .status,
+              200);
+    EXPECT_NO_THROW(svc.login("staff@plovani.demo", "newpass1"));
+    EXPECT_EQ(svc.call("PATCH", "/api/users/" + w.other_admin_id + "/password", w.super_token,
+                       {{"password", "rotated9"}})
+                  .status,
+              200);
+    EXPECT_NO_THROW(svc.login("owner2@venue.test", "rotated9"));
+    EXPECT_THROW(svc.login("owner2@venue.test", "secret99"), std::runtime_error);
+}
+
+TEST_F(Records, RestaurantSettingsByRole) {
+    // The admin keeps the billing data; the name stays the network's.
+    auto billing = svc.call("PATCH", "/api/restaurants/" + w.rid + "/settings", w.admin_token,
+                            {{"name", "Plovani Demo Bistro"},
+                             {"gstNumber", "29XYZ"},
+                             {"gstPercentage", "12.5"},
+                             {"address", "New Road"},
+                             {"phone", "123"},
+                             {"gst_number", "29XYZ"},
+                             {"gst_percentage", "12.5"}});
+    ASSERT_EQ(billing.status, 200) << billing.raw;
+    auto read = svc.call("GET", "/api/restaurants/" + w.rid, w.staff_token).body;
+    EXPECT_EQ(read["gst_number"], "29XYZ");
+    EXPECT_DOUBLE_EQ(read["gst_percentage"], 12.5);
+    EXPECT_DOUBLE_EQ(read["gstPercentage"], 12.5);
+    EXPECT_EQ(read["address"], "New Road");
+    EXPECT_EQ(svc.call("PATCH", "/api/restaurants/" + w.rid + "/settings", w.admin_token,
+                       {{"name", "Hijacked"}})
+                  .status,
+              403);
+    EXPECT_EQ(svc.call("PATCH", "/api/restaurants/" + w.rid + "/settings", w.admin_token,
+                       {{"email", "me@else.where"}})
+                  .status,
+              403);
+
+    auto venue = svc.call("PATCH", "/api/restaurants/" + w.other_rid + "/settings", w.super_token,
+                          {{"name", "Renamed Venue"}, {"email", "Boss@Venue.test"}});
+    ASSERT_EQ(venue.status, 200) << venue.raw;
+    EXPECT_NO_THROW(svc.login("boss@venue.test", "secret99"));
+    auto list = svc.call("GET", "/api/restaurants", w.super_token).body;
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1]["name"], "Renamed Venue");
+    EXPECT_EQ(list[1]["users"][0]["email"], "boss@venue.test");
+    EXPECT_EQ(list[0]["users"][0]["role"], "ADMIN");
+}
+
+TEST_F(Records, DeletingARestaurantTakesItsDataAndUsers) {
+    auto cat = svc.call("POST", "/api/categories", w.other_admin_token, {{"name", "Food"}});
+    svc.call("POST", "/api/menu-items", w.other_admin_token,
+             {{"name", "Dosa"}, {"price", 80}, {"categoryId", cat.body["id"]}});
+    ASSERT_EQ(svc.call("DELETE", "/api/restaurants/" + w.other_rid, w.super_token).status, 200);
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM restaurants"), 1);
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM users WHERE email = 'owner2@venue.test'"), 0);
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM menu_items WHERE name = 'Dosa'"), 0);
+    EXPECT_EQ(svc.call("GET", "/api/tables", w.other_admin_token).status, 401);
+}
+
+TEST_F(Records, SupportNumberIsPublicAndSetByTheNetwork) {
+    EXPECT_EQ(svc.call("GET", "/api/system-settings").body["supportNumber"], "+91 484 111 2222");
+    ASSERT_EQ(svc.call("PUT", "/api/system-settings", w.super_token,
+                       {{"settings", {{"supportNumber", "+91 99"}}}})
+                  .status,
+              200);
+    EXPECT_EQ(svc.call("GET", "/api/system-settings").body["supportNumber"], "+91 99");
+}
+
+TEST_F(Records, CouponsValidateByCodeAndRestaurant) {
+    auto created =
+        svc.call("POST", "/api/coupons", w.admin_token,
+                 {{"code", "A&B +#1"}, {"discountPercentage", 12.5}, {"restaurantId", w.rid}});
+    ASSERT_EQ(created.status, 201) << created.raw;
+    EXPECT_EQ(created.body["isActive"], true);
+    auto list = svc.call("GET", "/api/coupons", w.staff_token).body;
+    EXPECT_EQ(list[0]["code"], "A&B +#1");
+    auto ok = svc.call("GET", "/api/coupons/validate?code=a%26b%20%2B%231&restaurantId=" + w.rid,
+                       w.staff_token);
+    ASSERT_EQ(ok.status, 200) << ok.raw;
+    EXPECT_DOUBLE_EQ(ok.body["discountPercentage"], 12.5);
+    auto foreign = svc.call("GET", "/api/coupons/validate?code=WELCOME10", w.other_admin_token);
+    EXPECT_EQ(foreign.status, 404);
+    EXPECT_TRUE(foreign.body["message"].is_string());
+    ASSERT_EQ(
+        svc.call("DELETE", "/api/coupons/" + created.body["id"].get<std::string>(), w.admin_token)
+            .status,
+        200);
+    EXPECT_EQ(svc.call("GET", "/api/coupons/validate?code=a%26b%20%2B%231", w.staff_token).status,
+              404);
+}
+
+TEST_F(Records, MenuBulkImportMatchesCategoriesAndBulkDeleteSkipsForeignIds) {
+    auto bulk = svc.call("POST", "/api/menu-items/bulk", w.admin_token,
+                         {{"restaurantId", w.rid},
+                          {"items",
+                           {{{"name", "Margherita"},
+                             {"price", 299},
+                             {"category", " pizza "},
+                             {"image", "🍕"},
+                             {"description", "Classic"},
+                             {"isAvailable", true}},
+                            {{"name", "Farmhouse"},
+                             {"price", "349"},
+                             {"category", "Pizza"},
+                             {"image", ""},
+                             {"description", ""},
+                             {"isAvailable", false}},
+                            {{"name", "Cola"}, {"price", 40}, {"category", "drinks"}},
+                            {{"name", "Mystery"}, {"price", 1}, {"category", ""}}}}});
+    ASSERT_EQ(bulk.status, 201) << bulk.raw;
+    EXPECT_EQ(bulk.body["count"], 4);
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM categories WHERE name IN ('pizza', 'General')"), 2);
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM categories WHERE lower(name) = 'drinks'"), 1);
+    EXPECT_EQ(
+        svc.count("SELECT COUNT(*) FROM menu_items WHERE name = 'Farmhouse' AND is_available = 0 "
+                  "AND price = 349"),
+        1);
+
+    auto cat = svc.call("POST", "/api/categories", w.other_admin_token, {{"name", "Food"}});
+    auto foreign = svc.call("POST", "/api/menu-items", w.other_admin_token,
+                            {{"name", "Dosa"}, {"price", 80}, {"categoryId", cat.body["id"]}});
+    auto del = svc.call("POST", "/api/menu-items/bulk-delete", w.admin_token,
+                        {{"ids", {w.item("Masala Chai"), foreign.body["id"], "unknown"}}});
+    ASSERT_EQ(del.status, 200);
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM menu_items WHERE name IN ('Masala Chai', 'Dosa')"),
+              1);
+
+    const std::string drinks = svc.call("GET", "/api/categories", w.admin_token).body[2]["id"];
+    ASSERT_EQ(svc.call("DELETE", "/api/categories/" + drinks, w.admin_token).status, 200);
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM menu_items WHERE name = 'Fresh Lime Soda'"), 0);
+}
+
+TEST_F(Records, MenuItemsCarryTheirCategoryAndUpdatePartially) {
+    auto items = svc.call("GET", "/api/menu-items?restaurantId=" + w.rid, w.staff_token).body;
+    ASSERT_EQ(items.size(), 7u);
+    EXPECT_EQ(items[0]["category"]["name"], "Starters");
+    EXPECT_TRUE(items[0]["price"].is_number());
+    const std::string mains = items[2]["categoryId"];
+    EXPECT_EQ(svc.call("GET", "/api/menu-items?categoryId=" + mains, w.staff_token).body.size(),
+              3u);
+
+    const std::string id = w.item("Masala Chai");
+    auto upd = svc.call("PATCH", "/api/menu-items/" + id, w.admin_token,
+                        {{"id", id},
+                         {"name", "Ginger Chai"},
+                         {"price", 45},
+                         {"categoryId", mains},
+                         {"image", "🫖"},
+                         {"isAvailable", false}});
+    ASSERT_EQ(upd.status, 200) << upd.raw;
+    EXPECT_EQ(upd.body["category"]["name"], "Mains");
+    EXPECT_EQ(upd.body["isAvailable"], false);
+    EXPECT_EQ(svc.call("PATCH", "/api/menu-items/" + id, w.staff_token, {{"price", 1}}).status,
+              403);
+}
+
+} // namespace
