@@ -203,30 +203,30 @@ std::optional<std::vector<std::uint8_t>> read_embedded_file(AssetTable table,
     if (!decoder) {
         return std::nullopt;
     }
+    // Output is taken straight from the decoder's window: no zero-filled buffer to grow.
     std::vector<std::uint8_t> out;
-    out.resize(std::max<size_t>(found->brotli.size(), 64));
+    out.reserve(found->brotli.size());
     size_t available_in = found->brotli.size();
     const auto* next_in = reinterpret_cast<const std::uint8_t*>(found->brotli.data());
-    size_t produced = 0;
     for (;;) {
-        size_t available_out = out.size() - produced;
-        std::uint8_t* next_out = out.data() + produced;
+        size_t available_out = 0;
         const BrotliDecoderResult result = BrotliDecoderDecompressStream(
-            decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
-        produced = static_cast<size_t>(next_out - out.data());
+            decoder.get(), &available_in, &next_in, &available_out, nullptr, nullptr);
+        while (BrotliDecoderHasMoreOutput(decoder.get())) {
+            size_t size = 0;
+            const std::uint8_t* chunk = BrotliDecoderTakeOutput(decoder.get(), &size);
+            out.insert(out.end(), chunk, chunk + size);
+        }
         if (result == BROTLI_DECODER_RESULT_SUCCESS) {
             // Trailing bytes after the stream mean the value is not one brotli stream.
             if (available_in != 0) {
                 return std::nullopt;
             }
-            out.resize(produced);
             return out;
         }
-        if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
-            out.resize(out.size() * 2);
-            continue;
+        if (result != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
+            return std::nullopt;
         }
-        return std::nullopt;
     }
 }
 
