@@ -112,7 +112,7 @@ describe('the road of one order offline', () => {
     await expect.poll(() => lost).toBe(1);
     await sync.waitFor();
     expect(await sync.isEnabled()).toBe(true);
-    await sync.click();
+    await sync.click({ force: true }); // it bounces while online, so it is never "stable"
     await expect.poll(() => queueLength(page), { timeout: 15_000 }).toBe(0);
 
     const five = await serviceTable(service, '5');
@@ -151,7 +151,7 @@ describe('the road of one order offline', () => {
     await page.getByRole('button', { name: 'Close' }).click();
     expect(await queueLength(page)).toBe(2);
     expect(await readStorage(page, ID_MAP_KEY)).toEqual([[offlineTableId, ten.id]]);
-    await page.getByRole('button', { name: 'Sync (2 pending)' }).click();
+    await page.getByRole('button', { name: 'Sync (2 pending)' }).click({ force: true });
     await expect.poll(() => queueLength(page), { timeout: 15_000 }).toBe(0);
 
     const orders = await ordersOnTable(ten.id);

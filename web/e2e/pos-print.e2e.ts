@@ -38,7 +38,9 @@ afterAll(async () => {
 async function printToPdf(name: string): Promise<{ text: string; left: number; right: number; pageWidth: number }> {
   const file = path.join(workDir, `${name}.pdf`);
   await writeFile(file, await page.pdf({ format: 'A4' }));
-  const { stdout: text } = await run('pdftotext', ['-layout', file, '-']);
+  const { stdout: raw } = await run('pdftotext', ['-layout', file, '-']);
+  // The card's narrow column wraps long lines: compare texts with their blanks folded.
+  const text = raw.replace(/\s+/g, ' ');
   const { stdout: bbox } = await run('pdftotext', ['-bbox', file, '-']);
   const pageWidth = Number(/<page width="([\d.]+)"/.exec(bbox)?.[1]);
   const words = [...bbox.matchAll(/<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)"/g)];
@@ -53,10 +55,13 @@ async function printToPdf(name: string): Promise<{ text: string; left: number; r
 describe('printing the bill', () => {
   test('print media shows the card alone, 80 mm wide, buttons hidden and the print-only footer shown', async () => {
     await page.emulateMedia({ media: 'print' });
+    // Let the screen's transitions settle before reading the print layout.
+    await page.waitForTimeout(500);
     const layout = await page.evaluate(() => {
       const card = document.querySelector('.printable-bill')!;
       const wrapper = document.querySelector('.printable-bill-wrapper')!;
-      const visible = (el: Element | null) => !!el && getComputedStyle(el).visibility === 'visible' && getComputedStyle(el).display !== 'none';
+      const visible = (el: Element | null) =>
+        !!el && el.checkVisibility({ visibilityProperty: true, opacityProperty: false } as CheckVisibilityOptions);
       const byText = (text: string) =>
         [...document.querySelectorAll('button, p, h2')].find((el) => el.textContent?.trim() === text) ?? null;
       const wrapperStyle = getComputedStyle(wrapper);
@@ -100,6 +105,7 @@ describe('printing the bill', () => {
     await pickTable(page, '3');
     await page.getByRole('button', { name: 'Print KOT' }).click();
     await bill(page).getByText('STATUS: KOT').waitFor();
+    await page.emulateMedia({ media: 'print' });
     const pdf = await printToPdf('kot');
     expect(pdf.text).toContain('PANEER TIKKA');
     expect(pdf.text).toContain('Powered by Plovani');

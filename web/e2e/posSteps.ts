@@ -1,7 +1,7 @@
 // Steps shared by the order-screen browser tests: driving the screen, and reading the
 // service's own records over HTTP to check what it holds.
 import type { Browser, Page } from 'playwright-core';
-import { DEMO, openApp, signInAndWait, type Credentials } from './harness';
+import { DEMO, openApp, routeOf, signInAndWait, type Credentials } from './harness';
 
 export interface ServiceSession {
   restaurantId: string;
@@ -84,7 +84,8 @@ export function itemCounts(order: ServiceOrder): Record<string, number> {
 export async function openPos(browser: Browser, who: Credentials = DEMO.staff): Promise<Page> {
   const page = await openApp(browser);
   await signInAndWait(page, who);
-  await page.getByRole('link', { name: 'POS Order' }).click();
+  // Staff land on the order screen; others get there through the sidebar.
+  if (routeOf(page) !== '/pos') await page.getByRole('link', { name: 'POS Order' }).click();
   await page.getByRole('heading', { name: 'Select a Table' }).waitFor();
   return page;
 }
@@ -155,6 +156,8 @@ export async function addTableOffline(page: Page, number: string): Promise<strin
 
 /** Leaves the order screen and comes back, so it loads its lists again. */
 export async function reenterPos(page: Page): Promise<void> {
+  const picker = page.getByRole('heading', { name: 'Select a Table' });
+  if (await picker.isVisible()) await page.getByRole('button', { name: 'Close' }).click();
   await page.getByRole('link', { name: 'Settings' }).click();
   await page.getByRole('link', { name: 'POS Order' }).click();
   await page.getByRole('heading', { name: 'Select a Table' }).waitFor();
