@@ -64,6 +64,7 @@ export function apiErrorMessage(error: unknown): string | undefined {
 
 /** A one-line account of a failure that is safe to log: status and the service's message only. */
 export function describeApiError(error: unknown): string {
+  if (!(error instanceof AxiosError)) return error instanceof Error ? error.message : 'unknown error';
   const status = apiErrorStatus(error);
   const message = apiErrorMessage(error);
   if (status === undefined) return 'no answer from the service';

@@ -3,6 +3,7 @@ import type { Browser, Page } from 'playwright-core';
 import {
   appOrigin,
   DEMO,
+  DEMO_PASSWORD,
   launchBrowser,
   openApp,
   routeOf,
@@ -82,6 +83,19 @@ describe('sign-in', () => {
     expect(new URL(page.url()).pathname).toBe('/');
     expect(await page.getByLabel('Email Address').inputValue()).toBe(DEMO.admin.email);
     expect(await page.getByRole('button', { name: 'Sign In' }).isEnabled()).toBe(true);
+    await page.context().close();
+  });
+
+  test('an incomplete or malformed form is not sent', async () => {
+    const page = await openApp(browser);
+    await page.waitForURL(/#\/login$/);
+    const logins: string[] = [];
+    page.on('request', (r) => r.url().endsWith('/auth/login') && logins.push(r.url()));
+    await signIn(page, { email: 'not-an-address', password: DEMO_PASSWORD });
+    await signIn(page, { email: DEMO.admin.email, password: '' });
+    await page.waitForTimeout(300);
+    expect(logins).toEqual([]);
+    expect(routeOf(page)).toBe('/login');
     await page.context().close();
   });
 

@@ -14,17 +14,19 @@ const TYPES: Record<string, string> = {
 export async function serveStatic(root: string): Promise<{ origin: string; close: () => Promise<void> }> {
   const index = await readFile(path.join(root, 'index.html'));
   const server: Server = createServer(async (req, res) => {
-    const urlPath = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
-    const file = path.join(root, path.normalize(urlPath));
     let body = index;
     let type = TYPES['.html'];
-    if (file.startsWith(root + path.sep) && urlPath !== '/') {
-      try {
+    try {
+      const urlPath = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
+      const file = path.join(root, path.normalize(urlPath));
+      if (file.startsWith(root + path.sep) && urlPath !== '/') {
         body = await readFile(file);
         type = TYPES[path.extname(file)] ?? 'application/octet-stream';
-      } catch {
-        // not a file of the build: answer with the page
       }
+    } catch {
+      // not a file of the build: answer with the page
+      body = index;
+      type = TYPES['.html'];
     }
     res.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-store' });
     res.end(body);
