@@ -34,7 +34,8 @@ int main() {
     const auto table = plovani::embedded_asset_table();
     const plovani::EmbeddedAsset* script = nullptr;
     for (const auto& asset : table) {
-        if (asset.key.ends_with(".js") && (!script || asset.brotli.size() > script->brotli.size())) {
+        if (asset.key.ends_with(".js") &&
+            (!script || asset.brotli.size() > script->brotli.size())) {
             script = &asset;
         }
     }
@@ -55,9 +56,8 @@ int main() {
         sink = sink + size;
     });
     const std::string uri = "plovani://localhost" + std::string(script->key);
-    const double served = median_ms(kRounds, [&] {
-        sink = sink + plovani::serve_page_request(table, {uri}).body.size();
-    });
+    const double served = median_ms(
+        kRounds, [&] { sink = sink + plovani::serve_page_request(table, {uri}).body.size(); });
     std::printf("script %.*s: %zu bytes stored, %zu served\n", static_cast<int>(script->key.size()),
                 script->key.data(), script->brotli.size(), plain_size);
     std::printf("bare brotli decode: %.3f ms (median of %d)\n", bare, kRounds);

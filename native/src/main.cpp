@@ -14,7 +14,8 @@ int host_main() {
     const CommandHandler handler = dispatch_command_shim;
     const AssetTable assets = embedded_asset_table();
 
-    ContextThreadResult built = build_on_context_thread([assets] { return build_app_context(assets); });
+    ContextThreadResult built =
+        build_on_context_thread([assets] { return build_app_context(assets); });
     if (!built.context) {
         std::cerr << built.error << "\n";
         return kStartupFailure;
@@ -36,4 +37,6 @@ int host_main() {
 
 } // namespace plovani
 
-int main() { return plovani::host_main(); }
+int main() {
+    return plovani::host_main();
+}

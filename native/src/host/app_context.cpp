@@ -61,8 +61,7 @@ std::optional<SemanticVersion> parse_semantic_version(std::string_view text) {
     }
     const size_t first = text.find('.');
     const size_t second = first == std::string_view::npos ? first : text.find('.', first + 1);
-    if (second == std::string_view::npos ||
-        !parse_number(text.substr(0, first), version.major) ||
+    if (second == std::string_view::npos || !parse_number(text.substr(0, first), version.major) ||
         !parse_number(text.substr(first + 1, second - first - 1), version.minor) ||
         !parse_number(text.substr(second + 1), version.patch)) {
         return std::nullopt;
@@ -117,9 +116,9 @@ ContextThreadResult build_on_context_thread(std::function<AppContext()> build) {
     }
     pthread_attr_destroy(&attributes);
     if (status != 0) {
-        return {nullptr, "unable to create thread with 8MiB stack: " +
-                             std::string(std::strerror(status)) + " (os error " +
-                             std::to_string(status) + ")"};
+        return {nullptr,
+                "unable to create thread with 8MiB stack: " + std::string(std::strerror(status)) +
+                    " (os error " + std::to_string(status) + ")"};
     }
     pthread_join(thread, nullptr);
     return std::move(job.result);

@@ -29,8 +29,7 @@ std::string percent_decode_bytes(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && is_hex(text[i + 1]) &&
-            is_hex(text[i + 2])) {
+        if (text[i] == '%' && i + 2 < text.size() && is_hex(text[i + 1]) && is_hex(text[i + 2])) {
             out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
             i += 2;
         } else {
@@ -140,9 +139,23 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
 // The web platform's HTML signatures: a tag opener after leading white space, followed
 // by a blank or ">".
 bool looks_like_html(std::string_view bytes) {
-    static constexpr std::array<std::string_view, 17> kOpeners = {
-        "<!doctype html", "<html", "<head", "<script", "<iframe", "<h1",   "<div",  "<font", "<table",
-        "<a",             "<style", "<title", "<b",     "<body",   "<br", "<p",    "<!--"};
+    static constexpr std::array<std::string_view, 17> kOpeners = {"<!doctype html",
+                                                                  "<html",
+                                                                  "<head",
+                                                                  "<script",
+                                                                  "<iframe",
+                                                                  "<h1",
+                                                                  "<div",
+                                                                  "<font",
+                                                                  "<table",
+                                                                  "<a",
+                                                                  "<style",
+                                                                  "<title",
+                                                                  "<b",
+                                                                  "<body",
+                                                                  "<br",
+                                                                  "<p",
+                                                                  "<!--"};
     const size_t start = bytes.find_first_not_of("\t\n\f\r ");
     if (start == std::string_view::npos) {
         return false;

@@ -81,8 +81,10 @@ std::string bridge_init_script(std::string_view call_key) {
     // The host rejects with the error text alone; the page sees that text as the
     // rejection value, not an Error object.
     return R"JS((() => {
-  const key = ")JS" + std::string(call_key) + R"JS(";
-  const channel = window.webkit.messageHandlers.)JS" + std::string(kMessageHandlerName) + R"JS(;
+  const key = ")JS" +
+           std::string(call_key) + R"JS(";
+  const channel = window.webkit.messageHandlers.)JS" +
+           std::string(kMessageHandlerName) + R"JS(;
   const payloadOf = (args) => {
     if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
       const view = args instanceof ArrayBuffer
@@ -100,7 +102,8 @@ std::string bridge_init_script(std::string_view call_key) {
       (value) => { const f = window[callback]; if (typeof f === 'function') f(value); },
       (reason) => { const f = window[error]; if (typeof f === 'function') f(reason); });
   };
-  Object.defineProperty(window, ')JS" + std::string(kInternalsObjectName) + R"JS(', {
+  Object.defineProperty(window, ')JS" +
+           std::string(kInternalsObjectName) + R"JS(', {
     value: Object.freeze({ key, post, ipc }), enumerable: false, writable: false, configurable: false,
   });
 })();
@@ -109,9 +112,11 @@ std::string bridge_init_script(std::string_view call_key) {
 
 std::string global_bridge_script() {
     return R"JS((() => {
-  const internals = window.)JS" + std::string(kInternalsObjectName) + R"JS(;
+  const internals = window.)JS" +
+           std::string(kInternalsObjectName) + R"JS(;
   const invoke = (cmd, args = {}) => internals.post(cmd, args);
-  Object.defineProperty(window, ')JS" + std::string(kGlobalObjectName) + R"JS(', {
+  Object.defineProperty(window, ')JS" +
+           std::string(kGlobalObjectName) + R"JS(', {
     value: Object.freeze({ core: Object.freeze({ invoke }) }),
     enumerable: false, writable: false, configurable: false,
   });

@@ -3,8 +3,8 @@
 namespace plovani {
 
 bool dispatch_command_shim(CommandCall call) {
-    return dispatch_command(std::move(call), FileDialogs{platform::pick_folder,
-                                                         platform::pick_save_file});
+    return dispatch_command(std::move(call),
+                            FileDialogs{platform::pick_folder, platform::pick_save_file});
 }
 
 } // namespace plovani

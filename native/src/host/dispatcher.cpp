@@ -78,9 +78,10 @@ void run_save_csv_file(CommandCall& call, const FileDialogs& dialogs) {
 StringArgument read_string_argument(const CommandCall& call, std::string_view command,
                                     std::string_view key) {
     if (std::holds_alternative<std::vector<std::uint8_t>>(call.payload)) {
-        return {false, invalid_args(key, command,
-                                    "command " + std::string(command) + " expected a value for key " +
-                                        std::string(key) + " but the IPC call used a bytes payload")};
+        return {false,
+                invalid_args(key, command,
+                             "command " + std::string(command) + " expected a value for key " +
+                                 std::string(key) + " but the IPC call used a bytes payload")};
     }
     const auto& args = std::get<nlohmann::json>(call.payload);
     const auto found = args.is_object() ? args.find(key) : args.end();
@@ -90,9 +91,9 @@ StringArgument read_string_argument(const CommandCall& call, std::string_view co
                                         std::string(key))};
     }
     if (!found->is_string()) {
-        return {false, invalid_args(key, command,
-                                    "invalid type: " + unexpected_kind(*found) +
-                                        ", expected a string")};
+        return {false,
+                invalid_args(key, command,
+                             "invalid type: " + unexpected_kind(*found) + ", expected a string")};
     }
     return {true, found->get<std::string>()};
 }

@@ -61,8 +61,8 @@ TEST(SemanticVersion, ParsesOnlyWellFormedVersions) {
     EXPECT_EQ(full->patch, 333u);
     EXPECT_EQ(full->pre_release, "rc.1");
     EXPECT_EQ(full->build, "build.5");
-    for (const char* bad : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1..3", "a.b.c", "1.2.3-", "1.2.3+",
-                            "1.2.-3"}) {
+    for (const char* bad :
+         {"", "1", "1.2", "1.2.3.4", "01.2.3", "1..3", "a.b.c", "1.2.3-", "1.2.3+", "1.2.-3"}) {
         EXPECT_FALSE(parse_semantic_version(bad)) << bad;
     }
 }

@@ -43,9 +43,9 @@ TEST(EmbeddedTable, HoldsEveryFileOfTheFolderByItsKey) {
     for (const auto& asset : fixture_asset_table()) {
         keys.emplace_back(asset.key);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"/assets/index-k3v9x2ab.js", "/assets/index-q7m1c8zd.css",
-                                              "/favicon.svg", "/icons.svg", "/index.html",
-                                              "/logo.png"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"/assets/index-k3v9x2ab.js", "/assets/index-q7m1c8zd.css",
+                                        "/favicon.svg", "/icons.svg", "/index.html", "/logo.png"}));
 }
 
 TEST(EmbeddedTable, ValuesAreBrotliStreamsOfTheFiles) {
@@ -93,7 +93,9 @@ struct ServeCase {
     std::string served_file; // relative to the fixture folder
 };
 
-void PrintTo(const ServeCase& c, std::ostream* out) { *out << c.uri; }
+void PrintTo(const ServeCase& c, std::ostream* out) {
+    *out << c.uri;
+}
 
 class ServePageRequest : public testing::TestWithParam<ServeCase> {};
 
@@ -139,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                   200, "text/css", "assets/index-q7m1c8zd.css"},
         ServeCase{"EmptyAndDotSegmentsDrop", "plovani://localhost//./assets//./index-k3v9x2ab.js",
                   200, "text/javascript", "assets/index-k3v9x2ab.js"},
-        ServeCase{"DotDotStaysInTheKey", "plovani://localhost/assets/../logo.png", 200,
-                  "text/html", "index.html"},
+        ServeCase{"DotDotStaysInTheKey", "plovani://localhost/assets/../logo.png", 200, "text/html",
+                  "index.html"},
         ServeCase{"PageNameWithoutExtension", "plovani://localhost/index", 200, "text/html",
                   "index.html"},
         ServeCase{"MissingScriptGetsThePageAsHtml", "plovani://localhost/assets/old-11111111.js",
@@ -183,7 +185,8 @@ TEST(ServePageRequestFallback, NothingAtAllGives500NamingThePath) {
     const std::string page = compressed_text(file_text("index.html"));
     const std::string damaged_page = page.substr(0, page.size() - 3);
     for (const std::vector<EmbeddedAsset>& table :
-         {std::vector<EmbeddedAsset>{}, std::vector<EmbeddedAsset>{{"/index.html", damaged_page}}}) {
+         {std::vector<EmbeddedAsset>{},
+          std::vector<EmbeddedAsset>{{"/index.html", damaged_page}}}) {
         const PageResponse response =
             serve_page_request(table, PageRequest{"plovani://localhost/login?next=1"});
         EXPECT_EQ(response.status, 500);
@@ -198,9 +201,9 @@ TEST(ServePageRequestTypes, SignatureBeatsTheExtensionButNotSvg) {
     const std::string page = compressed_text(file_text("index.html"));
     const std::string script = compressed_text(file_text("assets/index-k3v9x2ab.js"));
     const EmbeddedAsset table[] = {
-        {"/index.html", page},      {"/picture.js", png},  {"/page.css", page},
-        {"/drawing.svg", png},      {"/data.json", script}, {"/list.csv", script},
-        {"/app.ico", script},       {"/module.mjs", script}, {"/notes.txt", script},
+        {"/index.html", page}, {"/picture.js", png},    {"/page.css", page},
+        {"/drawing.svg", png}, {"/data.json", script},  {"/list.csv", script},
+        {"/app.ico", script},  {"/module.mjs", script}, {"/notes.txt", script},
     };
     const std::pair<const char*, const char*> expected[] = {
         {"picture.js", "image/png"},       {"page.css", "text/html"},

@@ -54,8 +54,9 @@ class TempFolder {
   public:
     TempFolder() {
         path_ = std::filesystem::temp_directory_path() /
-                ("plovani-dispatch-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                ("plovani-dispatch-" +
+                 std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
@@ -67,9 +68,9 @@ class TempFolder {
 };
 
 TEST(DispatchCommand, UnknownNamesAreNotHandledAndNotAnswered) {
-    for (const std::string name : {"", "Select_directory", "select_directory ", "select_directorx",
-                                   "save_csv_filex", "save_csv_fil", "save_order_locallY",
-                                   "plugin:window|close", "SAVE_CSV_FILE"}) {
+    for (const std::string name :
+         {"", "Select_directory", "select_directory ", "select_directorx", "save_csv_filex",
+          "save_csv_fil", "save_order_locallY", "plugin:window|close", "SAVE_CSV_FILE"}) {
         const Outcome outcome = dispatch(name, nlohmann::json::object());
         EXPECT_FALSE(outcome.handled) << name;
         EXPECT_EQ(outcome.answers->count(), 0u) << name;
@@ -87,7 +88,8 @@ TEST(DispatchCommand, SelectDirectoryIgnoresItsArgumentsAndAnswersThePathOrNull)
     EXPECT_TRUE(chosen.answers->rejected.empty());
 
     dialogs->folder_answer = std::nullopt;
-    const Outcome cancelled = dispatch("select_directory", std::vector<std::uint8_t>{1, 2}, dialogs);
+    const Outcome cancelled =
+        dispatch("select_directory", std::vector<std::uint8_t>{1, 2}, dialogs);
     ASSERT_TRUE(cancelled.handled);
     ASSERT_EQ(cancelled.answers->resolved.size(), 1u);
     EXPECT_TRUE(cancelled.answers->resolved[0].is_null());
@@ -99,8 +101,8 @@ TEST(DispatchCommand, SaveCsvFileWritesThroughTheSaveDialog) {
     auto dialogs = std::make_shared<DialogLog>();
     dialogs->save_answer = (folder.path() / "export.csv").string();
     const Outcome outcome = dispatch(
-        "save_csv_file", nlohmann::json{{"content", "\"a\",\"b\"\r\n1"}, {"defaultName", "orders.csv"}},
-        dialogs);
+        "save_csv_file",
+        nlohmann::json{{"content", "\"a\",\"b\"\r\n1"}, {"defaultName", "orders.csv"}}, dialogs);
     ASSERT_TRUE(outcome.handled);
     ASSERT_EQ(outcome.answers->resolved.size(), 1u);
     EXPECT_EQ(outcome.answers->resolved[0], true);
@@ -124,7 +126,8 @@ TEST(DispatchCommand, SaveOrderLocallyAnswersTheLogPath) {
                  nlohmann::json{{"orderJson", R"({"billNumber":57,"status":"COMPLETED"})"},
                                 {"targetDir", folder.path().string()}});
     ASSERT_TRUE(outcome.handled);
-    ASSERT_EQ(outcome.answers->resolved.size(), 1u) << ::testing::PrintToString(outcome.answers->rejected);
+    ASSERT_EQ(outcome.answers->resolved.size(), 1u)
+        << ::testing::PrintToString(outcome.answers->rejected);
     const std::string path = outcome.answers->resolved[0].get<std::string>();
     EXPECT_EQ(std::filesystem::path(path).parent_path(), folder.path() / "LocalOrders");
     EXPECT_TRUE(std::filesystem::exists(path));
@@ -132,9 +135,9 @@ TEST(DispatchCommand, SaveOrderLocallyAnswersTheLogPath) {
 
 TEST(DispatchCommand, SaveOrderLocallyRejectsWithTheCommandsErrorText) {
     TempFolder folder;
-    const Outcome outcome = dispatch(
-        "save_order_locally",
-        nlohmann::json{{"orderJson", "{not json"}, {"targetDir", folder.path().string()}});
+    const Outcome outcome =
+        dispatch("save_order_locally",
+                 nlohmann::json{{"orderJson", "{not json"}, {"targetDir", folder.path().string()}});
     ASSERT_TRUE(outcome.handled);
     ASSERT_EQ(outcome.answers->rejected.size(), 1u);
     EXPECT_EQ(outcome.answers->rejected[0].rfind("Failed to parse order JSON: ", 0), 0u)
@@ -149,7 +152,9 @@ struct ArgumentCase {
     std::string error;
 };
 
-void PrintTo(const ArgumentCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ArgumentCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ArgumentErrors : public testing::TestWithParam<ArgumentCase> {};
 
@@ -190,10 +195,11 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"CsvBytesPayload", "save_csv_file", std::vector<std::uint8_t>{1, 2, 3},
                      "invalid args `content` for command `save_csv_file`: command save_csv_file "
                      "expected a value for key content but the IPC call used a bytes payload"},
-        ArgumentCase{"OrderAsObject", "save_order_locally",
-                     nlohmann::json{{"orderJson", {{"id", "o1"}}}, {"targetDir", "@"}},
-                     "invalid args `orderJson` for command `save_order_locally`: invalid type: map, "
-                     "expected a string"},
+        ArgumentCase{
+            "OrderAsObject", "save_order_locally",
+            nlohmann::json{{"orderJson", {{"id", "o1"}}}, {"targetDir", "@"}},
+            "invalid args `orderJson` for command `save_order_locally`: invalid type: map, "
+            "expected a string"},
         ArgumentCase{"OrderAsArray", "save_order_locally",
                      nlohmann::json{{"orderJson", nlohmann::json::array()}, {"targetDir", "@"}},
                      "invalid args `orderJson` for command `save_order_locally`: invalid type: "
@@ -218,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
                      nlohmann::json{{"orderJson", kOrder}, {"targetDir", nullptr}},
                      "invalid args `targetDir` for command `save_order_locally`: invalid type: "
                      "null, expected a string"},
-        ArgumentCase{"TargetDirMissing", "save_order_locally", nlohmann::json{{"orderJson", kOrder}},
+        ArgumentCase{"TargetDirMissing", "save_order_locally",
+                     nlohmann::json{{"orderJson", kOrder}},
                      "invalid args `targetDir` for command `save_order_locally`: command "
                      "save_order_locally missing required key targetDir"}),
     [](const testing::TestParamInfo<ArgumentCase>& info) { return info.param.name; });

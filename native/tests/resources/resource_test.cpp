@@ -90,7 +90,8 @@ TEST(WindowsResources, IconGroupHoldsSixPngImagesInOrder) {
         EXPECT_EQ(u16(group->data, entry + 6), 32) << "bits per pixel of image " << i;
         const std::string& image = icons[u16(group->data, entry + 12)];
         EXPECT_EQ(image.substr(0, 8), std::string("\x89PNG\r\n\x1A\n", 8)) << "image " << i;
-        EXPECT_EQ(big_endian_u32(image, 16), static_cast<std::uint32_t>(sizes[i])) << "PNG width of image " << i;
+        EXPECT_EQ(big_endian_u32(image, 16), static_cast<std::uint32_t>(sizes[i]))
+            << "PNG width of image " << i;
     }
 }
 
@@ -106,9 +107,9 @@ TEST(WindowsResources, VersionBlockNamesTheProduct) {
         EXPECT_EQ(u32(r.data, fixed + 12), 0x00000000u); // .0.0
         EXPECT_EQ(u32(r.data, fixed + 16), 0x00000001u); // product version 0.1
         EXPECT_EQ(u32(r.data, fixed + 20), 0x00000000u);
-        for (const char* text : {"000004b0", "CompanyName", "plovani", "FileDescription", "Plovani",
-                                 "FileVersion", "0.1.0", "ProductName", "ProductVersion",
-                                 "Translation"}) {
+        for (const char* text :
+             {"000004b0", "CompanyName", "plovani", "FileDescription", "Plovani", "FileVersion",
+              "0.1.0", "ProductName", "ProductVersion", "Translation"}) {
             EXPECT_NE(r.data.find(utf16(text)), std::string::npos) << text;
         }
         // Translation: language neutral, code page 1200.
@@ -124,9 +125,10 @@ TEST(WindowsResources, ManifestDependsOnCommonControlsSix) {
             continue;
         }
         EXPECT_EQ(r.name, 1);
-        for (const char* text : {"name=\"Microsoft.Windows.Common-Controls\"", "version=\"6.0.0.0\"",
-                                 "type=\"win32\"", "processorArchitecture=\"*\"",
-                                 "publicKeyToken=\"6595b64144ccf1df\"", "language=\"*\""}) {
+        for (const char* text :
+             {"name=\"Microsoft.Windows.Common-Controls\"", "version=\"6.0.0.0\"", "type=\"win32\"",
+              "processorArchitecture=\"*\"", "publicKeyToken=\"6595b64144ccf1df\"",
+              "language=\"*\""}) {
             EXPECT_NE(r.data.find(text), std::string::npos) << text;
         }
         return;

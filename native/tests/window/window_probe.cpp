@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
             "addEventListener('load', () => window.__PLOVANI__.core.invoke('probe_loaded'));\n";
     }
     const plovani::platform::BridgeSetup bridge{plovani::make_call_key(), probe_handler};
-    const plovani::platform::RunOutcome outcome = plovani::platform::run_application(context, bridge);
+    const plovani::platform::RunOutcome outcome =
+        plovani::platform::run_application(context, bridge);
     if (!outcome.ok) {
         std::cerr << "running the application failed: " << outcome.error << "\n";
         return 101;

@@ -33,7 +33,8 @@ class HostWindow : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         root_ = fs::temp_directory_path() /
-                ("plovani-window-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+                ("plovani-window-" +
+                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         fs::create_directories(root_ / "orders");
         // GLib's own lookup of the per-user folders; the program itself reads no variable.
         setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
@@ -46,8 +47,9 @@ class HostWindow : public testing::Test {
     static ProbeRun run_probe() {
         ProbeRun run;
         const fs::path errors = root_ / "stderr.txt";
-        const std::string command = std::string("timeout 60 '") + PLOVANI_WINDOW_PROBE + "' test '" +
-                                    (root_ / "orders").string() + "' 2>'" + errors.string() + "'";
+        const std::string command = std::string("timeout 60 '") + PLOVANI_WINDOW_PROBE +
+                                    "' test '" + (root_ / "orders").string() + "' 2>'" +
+                                    errors.string() + "'";
         FILE* pipe = popen(command.c_str(), "r");
         if (pipe == nullptr) {
             return run;
@@ -102,12 +104,16 @@ TEST_F(HostWindow, WindowClientAreaIs1400By900) {
 }
 
 TEST_F(HostWindow, FrameworkCommandsAndUnknownNamesAreRejected) {
-    EXPECT_EQ(first_.report["close"], (nlohmann::json{{"rejected", "Command plugin:window|close not allowed by ACL"}}));
-    EXPECT_EQ(first_.report["unknown"], (nlohmann::json{{"rejected", "Command Select_directory not found"}}));
-    EXPECT_EQ(first_.report["viaIpc"], (nlohmann::json{{"rejected", "Command plugin:event|emit not allowed by ACL"}}));
-    EXPECT_EQ(first_.report["badArgs"],
-              (nlohmann::json{{"rejected", "invalid args `orderJson` for command `save_order_locally`: "
-                                           "invalid type: map, expected a string"}}));
+    EXPECT_EQ(first_.report["close"],
+              (nlohmann::json{{"rejected", "Command plugin:window|close not allowed by ACL"}}));
+    EXPECT_EQ(first_.report["unknown"],
+              (nlohmann::json{{"rejected", "Command Select_directory not found"}}));
+    EXPECT_EQ(first_.report["viaIpc"],
+              (nlohmann::json{{"rejected", "Command plugin:event|emit not allowed by ACL"}}));
+    EXPECT_EQ(
+        first_.report["badArgs"],
+        (nlohmann::json{{"rejected", "invalid args `orderJson` for command `save_order_locally`: "
+                                     "invalid type: map, expected a string"}}));
 }
 
 TEST_F(HostWindow, WrongKeyGetsNoAnswerAndOneErrorLine) {
@@ -122,9 +128,10 @@ TEST_F(HostWindow, SaveOrderLocallyFromThePageWritesTheCsv) {
     const fs::path log = answer["resolved"].get<std::string>();
     EXPECT_EQ(log.parent_path(), root_ / "orders" / "LocalOrders");
     const std::string text = read_text(log);
-    const std::string header =
-        "Bill Number,Order ID,Date/Time,Table,Subtotal,Tax,Final Amount,Payment Method,Status,Items\n";
-    const std::string row = "57,\"o-1\",\"\",\"T5\",250,12.5,262.5,\"CASH\",\"PENDING\",\"Masala Dosa (x2)\"\n";
+    const std::string header = "Bill Number,Order ID,Date/Time,Table,Subtotal,Tax,Final "
+                               "Amount,Payment Method,Status,Items\n";
+    const std::string row =
+        "57,\"o-1\",\"\",\"T5\",250,12.5,262.5,\"CASH\",\"PENDING\",\"Masala Dosa (x2)\"\n";
     // Both runs logged the same order into the same monthly file.
     EXPECT_EQ(text, header + row + row);
 }

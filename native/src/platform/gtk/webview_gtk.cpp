@@ -33,8 +33,8 @@ struct RunState {
 
 void answer_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     const auto& state = *static_cast<RunState*>(data);
-    PageResponse page =
-        serve_page_request(state.context->assets, PageRequest{webkit_uri_scheme_request_get_uri(request)});
+    PageResponse page = serve_page_request(state.context->assets,
+                                           PageRequest{webkit_uri_scheme_request_get_uri(request)});
     // The stream owns the body until WebKit has read it.
     using Body = std::vector<std::uint8_t>;
     auto body = std::make_unique<Body>(std::move(page.body));
@@ -71,7 +71,8 @@ Responder reply_responder(const std::shared_ptr<PendingReply>& pending) {
             if (pending->reply == nullptr) {
                 return;
             }
-            GObjectPtr<JSCValue> js_value(jsc_value_new_from_json(pending->js, value.dump().c_str()));
+            GObjectPtr<JSCValue> js_value(
+                jsc_value_new_from_json(pending->js, value.dump().c_str()));
             webkit_script_message_reply_return_value(pending->reply, js_value.get());
             webkit_script_message_reply_unref(pending->reply);
             pending->reply = nullptr;
@@ -141,10 +142,9 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 
 GdkPixbuf* icon_pixbuf(const WindowIcon& icon) {
     GBytes* pixels = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                  static_cast<int>(icon.width),
-                                                  static_cast<int>(icon.height),
-                                                  static_cast<int>(icon.width * 4));
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
     g_bytes_unref(pixels);
     return pixbuf;
 }
@@ -190,9 +190,9 @@ RunOutcome run_application(const AppContext& context, const BridgeSetup& bridge)
     GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     for (const std::string& source :
          {bridge_init_script(bridge.call_key), context.global_bridge_script}) {
-        WebKitUserScript* script = webkit_user_script_new(
-            source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+        WebKitUserScript* script =
+            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
         webkit_user_content_manager_add_script(content.get(), script);
         webkit_user_script_unref(script);
     }
@@ -223,11 +223,12 @@ RunOutcome run_application(const AppContext& context, const BridgeSetup& bridge)
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
     // The view gets no menu bar, and WebKitGTK adds no zoom shortcuts of its own.
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),
-                                              "user-content-manager", content.get(), "settings",
-                                              view_settings.get(), nullptr));
+    GtkWidget* view = GTK_WIDGET(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(), "user-content-manager",
+                     content.get(), "settings", view_settings.get(), nullptr));
     if (view == nullptr) {
-        const std::string error = "setting up the application failed: the web view could not be created";
+        const std::string error =
+            "setting up the application failed: the web view could not be created";
         std::cerr << "plovani: " << error << "\n";
         show_error_dialog("The web view could not be created.\n\nPlovani needs WebKitGTK 4.1 "
                           "(Debian package libwebkit2gtk-4.1-0) installed for this machine.");
