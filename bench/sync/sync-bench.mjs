@@ -19,6 +19,7 @@ const webDir = path.join(root, 'web');
 const { chromium } = await import(path.join(webDir, 'node_modules/playwright-core/index.mjs'));
 
 const ENTRIES = 1000;
+const SMALL_ENTRIES = 100;
 const CLICKS = 20;
 const GOAL_RATE = 300;
 const GOAL_CLICK_MS = 100;
@@ -162,6 +163,28 @@ async function replayDirect(apiBase, token, entries) {
   return { seconds: (performance.now() - started) / 1000, refused };
 }
 
+/** Stores the queue, presses the header's sync button and times the run to its end. */
+async function replayInApp(page, entries) {
+  await page.evaluate((queued) => {
+    localStorage.setItem('offline_sync_queue', JSON.stringify(queued));
+    localStorage.removeItem('offline_sync_dropped');
+    window.dispatchEvent(new Event('offline-order-queued'));
+    window.__benchSynced = new Promise((resolve) =>
+      window.addEventListener('offline-orders-synced', () => resolve(performance.now()), { once: true }));
+  }, entries);
+  await page.getByRole('button', { name: `Sync (${entries.length} pending)` }).waitFor();
+  const clickedAt = await page.evaluate(() => {
+    const button = [...document.querySelectorAll('button')].find((b) => b.textContent?.startsWith('Sync ('));
+    const at = performance.now();
+    button.click();
+    return at;
+  });
+  const syncedAt = await page.evaluate(() => window.__benchSynced);
+  const left = await page.evaluate(() => JSON.parse(localStorage.getItem('offline_sync_queue') ?? '[]').length);
+  const dropped = await page.evaluate(() => JSON.parse(localStorage.getItem('offline_sync_dropped') ?? '[]').length);
+  return { seconds: (syncedAt - clickedAt) / 1000, settled: entries.length - left, left, dropped };
+}
+
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const mid = Math.floor(sorted.length / 2);
@@ -196,27 +219,10 @@ async function main() {
   await page.getByRole('button', { name: 'Sign In' }).click();
   await page.getByRole('button', { name: 'Logout Account' }).waitFor();
 
-  // Replay through the app's sync runner.
-  const queue = makeQueue(ENTRIES, restaurantId, menuItem, 'app');
-  await page.evaluate((entries) => {
-    localStorage.setItem('offline_sync_queue', JSON.stringify(entries));
-    window.dispatchEvent(new Event('offline-order-queued'));
-    window.__benchSynced = new Promise((resolve) =>
-      window.addEventListener('offline-orders-synced', () => resolve(performance.now()), { once: true }));
-  }, queue);
-  const syncButton = page.getByRole('button', { name: `Sync (${ENTRIES} pending)` });
-  await syncButton.waitFor();
-  const clickedAt = await page.evaluate(() => {
-    const button = [...document.querySelectorAll('button')].find((b) => b.textContent?.startsWith('Sync ('));
-    const at = performance.now();
-    button.click();
-    return at;
-  });
-  const syncedAt = await page.evaluate(() => window.__benchSynced);
-  const leftover = await page.evaluate(() => JSON.parse(localStorage.getItem('offline_sync_queue') ?? '[]').length);
-  const dropped = await page.evaluate(() => JSON.parse(localStorage.getItem('offline_sync_dropped') ?? '[]').length);
-  const appSeconds = (syncedAt - clickedAt) / 1000;
-  const appRate = (ENTRIES - leftover) / appSeconds;
+  // Replay through the app's sync runner: a small queue first, to show how the rate scales.
+  const small = await replayInApp(page, makeQueue(SMALL_ENTRIES, restaurantId, menuItem, 'small'));
+  const full = await replayInApp(page, makeQueue(ENTRIES, restaurantId, menuItem, 'app'));
+  const appRate = full.settled / full.seconds;
 
   const direct = await replayDirect(apiBase, token, makeQueue(ENTRIES, restaurantId, menuItem, 'raw'));
   const directRate = ENTRIES / direct.seconds;
@@ -265,10 +271,11 @@ async function main() {
 
   const clickMedian = median(timings);
   const rawMedian = median(rawTimings);
-  console.log('sync replay (1,000 mixed entries, one run of the sync runner)');
-  console.log(`  app sync runner : ${appRate.toFixed(0)} entries/s (${appSeconds.toFixed(2)} s, ${dropped} dropped as permanent, ${leftover} left)`);
-  console.log(`  direct HTTP     : ${directRate.toFixed(0)} entries/s (${direct.seconds.toFixed(2)} s, ${direct.refused} refused)`);
-  console.log(`  ratio app/direct: ${(appRate / directRate).toFixed(2)}   goal >= ${GOAL_RATE} entries/s: ${appRate >= GOAL_RATE ? 'met' : 'NOT met'}`);
+  console.log('sync replay (mixed entries of all eleven types, one run of the sync runner each)');
+  console.log(`  app, ${SMALL_ENTRIES} entries : ${(small.settled / small.seconds).toFixed(0)} entries/s (${small.seconds.toFixed(2)} s, ${small.dropped} dropped as permanent, ${small.left} left)`);
+  console.log(`  app, ${ENTRIES} entries: ${appRate.toFixed(0)} entries/s (${full.seconds.toFixed(2)} s, ${full.dropped} dropped as permanent, ${full.left} left)`);
+  console.log(`  direct HTTP, ${ENTRIES}: ${directRate.toFixed(0)} entries/s (${direct.seconds.toFixed(2)} s, ${direct.refused} refused)`);
+  console.log(`  ratio app/direct  : ${(appRate / directRate).toFixed(2)}   goal >= ${GOAL_RATE} entries/s: ${appRate >= GOAL_RATE ? 'met' : 'NOT met'}`);
   console.log(`click to draft bill (median of ${CLICKS}, online, loopback)`);
   console.log(`  order screen    : ${clickMedian.toFixed(1)} ms (min ${Math.min(...timings).toFixed(1)}, max ${Math.max(...timings).toFixed(1)})`);
   console.log(`  create + read   : ${rawMedian.toFixed(1)} ms (the two requests alone)`);
