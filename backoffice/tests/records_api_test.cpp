@@ -205,6 +205,12 @@ TEST_F(Records, MenuItemsCarryTheirCategoryAndUpdatePartially) {
     ASSERT_EQ(upd.status, 200) << upd.raw;
     EXPECT_EQ(upd.body["category"]["name"], "Mains");
     EXPECT_EQ(upd.body["isAvailable"], false);
+    // The list read before the change is not served again.
+    auto listed = svc.call("GET", "/api/menu-items", w.staff_token).body;
+    EXPECT_EQ(listed[5]["name"], "Ginger Chai");
+    EXPECT_EQ(listed[5]["category"]["name"], "Mains");
+    ASSERT_EQ(svc.call("DELETE", "/api/categories/" + mains, w.admin_token).status, 200);
+    EXPECT_EQ(svc.call("GET", "/api/menu-items", w.staff_token).body.size(), 3u);
     EXPECT_EQ(svc.call("PATCH", "/api/menu-items/" + id, w.staff_token, {{"price", 1}}).status,
               403);
 }

@@ -99,6 +99,14 @@ void update_menu_item(Connection& conn, const MenuItemRow& m) {
         .run();
 }
 
+int64_t menu_version(Connection& conn, const std::string& restaurant_id) {
+    auto& s = conn.prepare("SELECT menu_version FROM restaurants WHERE id = ?");
+    s.bind(1, restaurant_id);
+    const int64_t v = s.step() ? s.integer(0) : -1;
+    s.run();
+    return v;
+}
+
 int64_t delete_menu_item(Connection& conn, const std::string& restaurant_id,
                          const std::string& id) {
     conn.prepare("DELETE FROM menu_items WHERE id = ? AND restaurant_id = ?")

@@ -34,6 +34,8 @@ std::vector<MenuItemRow> list_menu_items(Connection& conn, const std::string& re
 void insert_menu_item(Connection& conn, const MenuItemRow& m,
                       const std::optional<std::string>& client_id);
 void update_menu_item(Connection& conn, const MenuItemRow& m);
+// Moves with every change to the restaurant's menu items or their categories.
+int64_t menu_version(Connection& conn, const std::string& restaurant_id);
 // Deletes only items of the restaurant; answers how many went.
 int64_t delete_menu_item(Connection& conn, const std::string& restaurant_id, const std::string& id);
 

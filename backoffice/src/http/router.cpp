@@ -26,7 +26,12 @@ httplib::Server::Handler Router::wrap(Access access, Handler h) {
             if (access == Access::SignedIn)
                 call.caller = authenticate(*lease, req);
             Reply reply = h(call);
-            send_json(res, reply.status, reply.body);
+            if (reply.serialized) {
+                res.status = reply.status;
+                res.set_content(*reply.serialized, "application/json");
+            } else {
+                send_json(res, reply.status, reply.body);
+            }
         } catch (const ApiError& e) {
             send_message(res, e.status, e.message);
         } catch (const db::DbError& e) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -33,8 +34,13 @@ struct Call {
 };
 
 struct Reply {
+    Reply(int s, nlohmann::json b) : status(s), body(std::move(b)) {}
+    Reply(int s, std::shared_ptr<const std::string> text)
+        : status(s), serialized(std::move(text)) {}
     int status = 200;
     nlohmann::json body;
+    // An answer already serialised (a cached list); sent instead of body when set.
+    std::shared_ptr<const std::string> serialized;
 };
 
 using Handler = std::function<Reply(Call&)>;

@@ -6,6 +6,7 @@
 #include "util/ids.hpp"
 #include "util/time.hpp"
 
+#include <mutex>
 #include <unordered_map>
 
 namespace plovani::http {
@@ -80,6 +81,29 @@ bool availability_from(const json& row) {
     }
     throw bad_request("isAvailable must be true or false");
 }
+
+// The whole menu of a restaurant as last serialised, valid while its menu version stands. The
+// menu is the order screen's largest and most frequent read.
+class MenuCache {
+  public:
+    std::shared_ptr<const std::string> find(const std::string& rid, int64_t version) {
+        std::lock_guard lock(mutex_);
+        auto it = entries_.find(rid);
+        return it != entries_.end() && it->second.version == version ? it->second.text : nullptr;
+    }
+    void store(const std::string& rid, int64_t version, std::shared_ptr<const std::string> text) {
+        std::lock_guard lock(mutex_);
+        entries_[rid] = {version, std::move(text)};
+    }
+
+  private:
+    struct Entry {
+        int64_t version;
+        std::shared_ptr<const std::string> text;
+    };
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> entries_;
+};
 
 } // namespace
 
