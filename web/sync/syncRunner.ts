@@ -106,13 +106,6 @@ function readJson(storage: KeyValueStorage, key: string): unknown {
   return text === null ? null : JSON.parse(text);
 }
 
-function readQueue(storage: KeyValueStorage): SyncQueueEntry[] | null {
-  const parsed = readJson(storage, SYNC_QUEUE_KEY);
-  if (parsed === null) return null;
-  if (!Array.isArray(parsed)) throw new Error('the stored queue is not a list');
-  return parsed as SyncQueueEntry[];
-}
-
 function readIdMap(storage: KeyValueStorage): SyncIdMap {
   try {
     const parsed = readJson(storage, SYNC_ID_MAP_KEY);
@@ -175,6 +168,30 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
   const state: SyncRunnerState = { pending: 0, syncing: false };
   const { storage, log } = env;
 
+  // The stored queue is parsed again only when its text changed since this runner last saw
+  // it: a long queue would otherwise be parsed several times for every entry sent.
+  let seenText: string | null = null;
+  let seenQueue: SyncQueueEntry[] = [];
+
+  function readQueue(): SyncQueueEntry[] | null {
+    const text = storage.getItem(SYNC_QUEUE_KEY);
+    if (text === null) return null;
+    if (text !== seenText) {
+      const parsed: unknown = JSON.parse(text);
+      if (!Array.isArray(parsed)) throw new Error('the stored queue is not a list');
+      seenText = text;
+      seenQueue = parsed as SyncQueueEntry[];
+    }
+    return seenQueue;
+  }
+
+  function writeQueue(queue: SyncQueueEntry[]): void {
+    const text = JSON.stringify(queue);
+    storage.setItem(SYNC_QUEUE_KEY, text);
+    seenText = text;
+    seenQueue = queue;
+  }
+
   const publish = (changes: Partial<SyncRunnerState>) => {
     Object.assign(state, changes);
     onChange({ ...state });
@@ -182,7 +199,7 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
 
   function storedQueueLength(): number {
     try {
-      return readQueue(storage)?.length ?? 0;
+      return readQueue()?.length ?? 0;
     } catch {
       return 0;
     }
@@ -223,7 +240,7 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
           queue.push(makeEntry('COMPLETE_PAYMENT', { id: record.id, paymentMethod: record.paymentMethod || 'CASH' }));
         }
       }
-      storage.setItem(SYNC_QUEUE_KEY, JSON.stringify(queue));
+      writeQueue(queue);
     } catch (error) {
       log.error('Migration error for old queue:', describeFailure(error));
     }
@@ -247,10 +264,10 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
    * offline change replaced while its call was under way stays, to be sent again.
    */
   function settle(entry: SyncQueueEntry, sentPayloadText: string): void {
-    const queue = readQueue(storage) ?? [];
+    const queue = readQueue() ?? [];
     const stored = queue.find((candidate) => candidate.id === entry.id);
     if (!stored || JSON.stringify(stored.payload) !== sentPayloadText) return;
-    storage.setItem(SYNC_QUEUE_KEY, JSON.stringify(queue.filter((candidate) => candidate.id !== entry.id)));
+    writeQueue(queue.filter((candidate) => candidate.id !== entry.id));
   }
 
   function keepDropped(entry: SyncQueueEntry, error: unknown): void {
@@ -317,7 +334,7 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
     if (runInProgress) return;
     let queue: SyncQueueEntry[] | null;
     try {
-      queue = readQueue(storage);
+      queue = readQueue();
     } catch (error) {
       log.error('Failed to sync offline queue:', describeFailure(error));
       return;
@@ -330,7 +347,7 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
       const map = readIdMap(storage);
       let processed = 0;
       for (;;) {
-        const first = readQueue(storage)?.[0];
+        const first = readQueue()?.[0];
         if (!first) break;
         const goOn = await replay(first, map);
         if (goOn) processed += 1;
@@ -338,7 +355,7 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
         if (!goOn) break;
       }
       if (processed > 0) env.events.dispatchEvent(new Event(OFFLINE_ORDERS_SYNCED_EVENT));
-      if ((readQueue(storage)?.length ?? 0) === 0) storage.removeItem(SYNC_ID_MAP_KEY);
+      if ((readQueue()?.length ?? 0) === 0) storage.removeItem(SYNC_ID_MAP_KEY);
     } catch (error) {
       log.error('Failed to sync offline queue:', describeFailure(error));
     } finally {
