@@ -42,6 +42,14 @@ describe('one order online', () => {
     await addItem(page, 'Paneer Tikka', 2);
     await addItem(page, 'Butter Naan');
     await expect.poll(() => page.getByTestId('cart-line').count()).toBe(2);
+    // A refused code shows the service's reason and applies nothing.
+    await page.getByPlaceholder('ENTER COUPON CODE').fill('nope99');
+    await page.getByRole('button', { name: 'Apply' }).click();
+    const refusal = page.locator('p.text-red-600');
+    await refusal.waitFor();
+    expect((await refusal.textContent())?.trim()).not.toBe('');
+    expect(await page.getByText('% Off applied').count()).toBe(0);
+
     await page.getByPlaceholder('ENTER COUPON CODE').fill('  welcome10 ');
     await page.getByRole('button', { name: 'Apply' }).click();
     await page.getByText('Coupon WELCOME10 applied successfully!').waitFor();
