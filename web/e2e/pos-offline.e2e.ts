@@ -73,6 +73,10 @@ describe('the road of one order offline', () => {
     await page.getByText('Online', { exact: true }).waitFor();
     await expect.poll(() => queueLength(page), { timeout: 15_000 }).toBe(0);
     await expect.poll(() => page.getByRole('button', { name: /^Sync \(/ }).count()).toBe(0);
+    // The screen loads again after the run and shows the service's tables.
+    await page.getByTestId('bill-document').getByRole('button', { name: 'Close' }).click();
+    await expect.poll(() => page.getByTestId('table-tile-9').textContent()).toBe('9Occupied');
+    await expect.poll(() => page.getByTestId('table-tile-4').textContent()).toBe('4Empty');
 
     const four = await serviceTable(service, '4');
     const nine = await serviceTable(service, '9');
