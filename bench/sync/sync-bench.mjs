@@ -168,6 +168,8 @@ async function replayInApp(page, entries) {
   await page.evaluate((queued) => {
     localStorage.setItem('offline_sync_queue', JSON.stringify(queued));
     localStorage.removeItem('offline_sync_dropped');
+    performance.setResourceTimingBufferSize(10_000);
+    performance.clearResourceTimings();
     window.dispatchEvent(new Event('offline-order-queued'));
     window.__benchSynced = new Promise((resolve) =>
       window.addEventListener('offline-orders-synced', () => resolve(performance.now()), { once: true }));
@@ -182,7 +184,11 @@ async function replayInApp(page, entries) {
   const syncedAt = await page.evaluate(() => window.__benchSynced);
   const left = await page.evaluate(() => JSON.parse(localStorage.getItem('offline_sync_queue') ?? '[]').length);
   const dropped = await page.evaluate(() => JSON.parse(localStorage.getItem('offline_sync_dropped') ?? '[]').length);
-  return { seconds: (syncedAt - clickedAt) / 1000, settled: entries.length - left, left, dropped };
+  // Time spent waiting on the service (preflights included), as the browser recorded it.
+  const requestMs = await page.evaluate(() =>
+    performance.getEntriesByType('resource').filter((e) => e.name.includes('/api/')).reduce((sum, e) => sum + e.duration, 0));
+  const seconds = (syncedAt - clickedAt) / 1000;
+  return { seconds, settled: entries.length - left, left, dropped, requestShare: requestMs / 1000 / seconds };
 }
 
 const median = (values) => {
@@ -272,8 +278,8 @@ async function main() {
   const clickMedian = median(timings);
   const rawMedian = median(rawTimings);
   console.log('sync replay (mixed entries of all eleven types, one run of the sync runner each)');
-  console.log(`  app, ${SMALL_ENTRIES} entries : ${(small.settled / small.seconds).toFixed(0)} entries/s (${small.seconds.toFixed(2)} s, ${small.dropped} dropped as permanent, ${small.left} left)`);
-  console.log(`  app, ${ENTRIES} entries: ${appRate.toFixed(0)} entries/s (${full.seconds.toFixed(2)} s, ${full.dropped} dropped as permanent, ${full.left} left)`);
+  console.log(`  app, ${SMALL_ENTRIES} entries : ${(small.settled / small.seconds).toFixed(0)} entries/s (${small.seconds.toFixed(2)} s, ${(small.requestShare * 100).toFixed(0)}% waiting on requests, ${small.dropped} dropped as permanent, ${small.left} left)`);
+  console.log(`  app, ${ENTRIES} entries: ${appRate.toFixed(0)} entries/s (${full.seconds.toFixed(2)} s, ${(full.requestShare * 100).toFixed(0)}% waiting on requests, ${full.dropped} dropped as permanent, ${full.left} left)`);
   console.log(`  direct HTTP, ${ENTRIES}: ${directRate.toFixed(0)} entries/s (${direct.seconds.toFixed(2)} s, ${direct.refused} refused)`);
   console.log(`  ratio app/direct  : ${(appRate / directRate).toFixed(2)}   goal >= ${GOAL_RATE} entries/s: ${appRate >= GOAL_RATE ? 'met' : 'NOT met'}`);
   console.log(`click to draft bill (median of ${CLICKS}, online, loopback)`);
