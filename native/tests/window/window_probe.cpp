@@ -1,9 +1,13 @@
-// Test executable: the real host library and GTK layer around a probe page (or, for the
-// start-up benchmark, the real web application) with three extra commands of its own.
+// Test executable: the real host library and GTK layer around a probe page (or the real
+// web application, for the start-up benchmark and the order road) with three extra
+// commands of its own.
 //
 //   plovani_window_probe test <orders dir>   run the probe page, print its report, close
 //   plovani_window_probe bench <hold ms>     real page; print LOADED at its load event,
 //                                            close the window <hold ms> later
+//   plovani_window_probe order <orders dir>  real page, driven through a placed order
+//                                            (back-office on 127.0.0.1:8787); print
+//                                            ROAD_REPORT, close
 
 #include <gtk/gtk.h>
 
@@ -13,7 +17,9 @@
 #include "host/app_context.hpp"
 #include "host/bridge.hpp"
 #include "host/dispatcher.hpp"
+#include "order_road.hpp"
 #include "platform/webview.hpp"
+#include "probe_support.hpp"
 
 namespace plovani {
 AssetTable window_probe_asset_table();
@@ -24,15 +30,7 @@ namespace {
 std::string g_orders_dir;
 unsigned g_hold_ms = 0;
 
-// Closes the window the way a user does; the program must then end by itself.
-gboolean close_windows(gpointer) {
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* item = windows; item != nullptr; item = item->next) {
-        gtk_window_close(GTK_WINDOW(item->data));
-    }
-    g_list_free(windows);
-    return G_SOURCE_REMOVE;
-}
+using plovani::probe::close_windows;
 
 bool probe_handler(plovani::CommandCall call) {
     if (call.name == "probe_config") {
@@ -62,20 +60,25 @@ bool probe_handler(plovani::CommandCall call) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc == 3 ? argv[1] : "";
-    if (mode != "test" && mode != "bench") {
-        std::cerr << "usage: plovani_window_probe test <orders dir> | bench <hold ms>\n";
+    if (mode != "test" && mode != "bench" && mode != "order") {
+        std::cerr << "usage: plovani_window_probe test <orders dir> | bench <hold ms> | "
+                     "order <orders dir>\n";
         return 2;
     }
     plovani::AppContext context = plovani::build_app_context(
         mode == "test" ? plovani::window_probe_asset_table() : plovani::embedded_asset_table());
+    plovani::CommandHandler handler = probe_handler;
     if (mode == "test") {
         g_orders_dir = argv[2];
+    } else if (mode == "order") {
+        plovani::probe::start_order_road(argv[2]);
+        handler = plovani::probe::order_road_handler;
     } else {
         g_hold_ms = static_cast<unsigned>(std::stoul(argv[2]));
         context.global_bridge_script +=
             "addEventListener('load', () => window.__PLOVANI__.core.invoke('probe_loaded'));\n";
     }
-    const plovani::platform::BridgeSetup bridge{plovani::make_call_key(), probe_handler};
+    const plovani::platform::BridgeSetup bridge{plovani::make_call_key(), handler};
     const plovani::platform::RunOutcome outcome =
         plovani::platform::run_application(context, bridge);
     if (!outcome.ok) {

@@ -1,33 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "probe_run.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using plovani::probe_run::read_text;
 
-struct ProbeRun {
-    int exit_status = -1;
-    std::string out;
-    std::string errors;
+struct ProbeRun : plovani::probe_run::Captured {
     nlohmann::json report;
 };
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class HostWindow : public testing::Test {
   protected:
@@ -46,27 +34,10 @@ class HostWindow : public testing::Test {
 
     static ProbeRun run_probe() {
         ProbeRun run;
-        const fs::path errors = root_ / "stderr.txt";
-        const std::string command = std::string("timeout 60 '") + PLOVANI_WINDOW_PROBE +
-                                    "' test '" + (root_ / "orders").string() + "' 2>'" +
-                                    errors.string() + "'";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) {
-            return run;
-        }
-        char buffer[4096];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
-            run.out += buffer;
-        }
-        const int status = pclose(pipe);
-        run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.errors = read_text(errors);
-        std::istringstream lines(run.out);
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("PROBE_REPORT ", 0) == 0) {
-                run.report = nlohmann::json::parse(line.substr(13), nullptr, false);
-            }
-        }
+        static_cast<plovani::probe_run::Captured&>(run) = plovani::probe_run::run_probe(
+            PLOVANI_WINDOW_PROBE, "test " + plovani::probe_run::quoted((root_ / "orders").string()),
+            60, root_ / "stderr.txt");
+        run.report = plovani::probe_run::report_line(run.out, "PROBE_REPORT ");
         return run;
     }
 

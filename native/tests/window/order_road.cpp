@@ -1,0 +1,300 @@
+#include "order_road.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/order_log.hpp"
+#include "probe_support.hpp"
+
+namespace plovani::probe {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// What the cashier does: who signs in, which table, which item.
+constexpr const char* kEmail = "staff@plovani.demo";
+constexpr const char* kPassword = "demo1234";
+constexpr const char* kTable = "1";
+constexpr const char* kItem = "Paneer Tikka";
+
+constexpr gint64 kCsvWaitMicros = 30 * G_USEC_PER_SEC;
+constexpr guint kProbeDeadlineSeconds = 120; // a stalled page still ends the probe
+
+// First load: the page's persisted state, with the orders folder set, then a reload so the
+// store starts from it.
+std::string preset_script(const std::string& orders_dir) {
+    const json stored = {
+        {"state",
+         {{"currentOrder", json::array()}, {"user", nullptr}, {"localOrdersPath", orders_dir}}},
+        {"version", 0}};
+    return "localStorage.clear();\n"
+           "localStorage.setItem('pos-storage', " +
+           json(stored.dump()).dump() +
+           ");\n"
+           "localStorage.getItem('pos-storage');\n";
+}
+
+// Second load: sign in, pick the table, add the item, press Place Order, all through the
+// page's own elements. Every wait is bounded; the answer says how far it got.
+constexpr const char* kDriverScript = R"JS(
+const steps = [];
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const until = async (what, find) => {
+  const end = Date.now() + 20000;
+  for (;;) {
+    const found = find();
+    if (found) {
+      steps.push(what);
+      return found;
+    }
+    if (Date.now() > end) throw new Error(`no ${what} within 20 s (route ${location.hash})`);
+    await sleep(50);
+  }
+};
+const all = (selector) => [...document.querySelectorAll(selector)];
+const withText = (selector, text) => all(selector).find((el) => el.textContent.trim() === text);
+// React keeps its own copy of an input's value: set it the way typing does.
+const type = (input, value) => {
+  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, value);
+  input.dispatchEvent(new Event('input', { bubbles: true }));
+};
+try {
+  type(await until('email field', () => document.querySelector('form input[type=email]')), email);
+  type(await until('password field', () => document.querySelector('form input[type=password]')), password);
+  (await until('Sign In button', () => withText('form button[type=submit]', 'Sign In'))).click();
+  await until('table picker', () => withText('h2', 'Select a Table'));
+  (await until(`tile of table ${table}`, () => document.querySelector(`[data-testid="table-tile-${table}"]`))).click();
+  (await until(`menu card ${item}`, () =>
+    all('[data-testid=menu-card]').find((card) => card.querySelector('span')?.textContent === item))).click();
+  await until(`cart line ${item}`, () => all('[data-testid=cart-line]').find((line) => line.textContent.includes(item)));
+  const place = await until('enabled Place Order button', () => {
+    const button = withText('button', 'Place Order');
+    return button && !button.disabled ? button : null;
+  });
+  const online = navigator.onLine;
+  place.click();
+  steps.push('Place Order pressed');
+  return JSON.stringify({ ok: true, steps, online });
+} catch (error) {
+  return JSON.stringify({ ok: false, steps, error: String(error), page: document.body.innerText.slice(0, 1500) });
+}
+)JS";
+
+struct Road {
+    std::string orders_dir;
+    WebKitWebView* view = nullptr;
+    int loads = 0;
+    bool finished = false;
+    gint64 csv_deadline = 0;
+    json report = {{"alerts", json::array()}, {"saves", json::array()}};
+};
+
+Road g_road;
+
+void finish(const std::string& outcome) {
+    if (g_road.finished) {
+        return;
+    }
+    g_road.finished = true;
+    g_road.report["outcome"] = outcome;
+    std::cout << "ROAD_REPORT " << g_road.report.dump() << std::endl;
+    g_idle_add(close_windows, nullptr);
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A log file in the orders folder holding the header and at least one whole row.
+gboolean poll_csv(gpointer) {
+    std::error_code error;
+    const fs::path folder = fs::path(g_road.orders_dir) / "LocalOrders";
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string text = read_text(entry.path());
+        if (text.size() > kOrderLogHeader.size() && text.rfind(kOrderLogHeader, 0) == 0 &&
+            text.back() == '\n') {
+            g_road.report["csv"] = entry.path().string();
+            finish("row logged");
+            return G_SOURCE_REMOVE;
+        }
+    }
+    if (g_get_monotonic_time() > g_road.csv_deadline) {
+        finish("no order log row within 30 s of Place Order");
+        return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+// The text a script answered, or the error.
+std::string script_answer(GObject* view, GAsyncResult* result, bool& ok) {
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (value == nullptr) {
+        ok = false;
+        std::string text = error != nullptr ? error->message : "no answer";
+        g_clear_error(&error);
+        return text;
+    }
+    ok = true;
+    gchar* raw = jsc_value_to_string(value);
+    std::string text = raw != nullptr ? raw : "";
+    g_free(raw);
+    g_object_unref(value);
+    return text;
+}
+
+void on_preset_done(GObject* view, GAsyncResult* result, gpointer) {
+    bool ok = false;
+    const std::string answer = script_answer(view, result, ok);
+    g_road.report["preset"] = answer;
+    if (!ok) {
+        finish("presetting local storage failed");
+        return;
+    }
+    webkit_web_view_reload(WEBKIT_WEB_VIEW(view));
+}
+
+void on_driver_done(GObject* view, GAsyncResult* result, gpointer) {
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
+                                                                            result, &error);
+    if (value == nullptr) {
+        g_road.report["driver"] = {{"ok", false},
+                                   {"error", error != nullptr ? error->message : "no answer"}};
+        g_clear_error(&error);
+        finish("driving the page failed");
+        return;
+    }
+    gchar* raw = jsc_value_to_string(value);
+    g_road.report["driver"] = json::parse(raw != nullptr ? raw : "", nullptr, false);
+    g_free(raw);
+    g_object_unref(value);
+    if (g_road.report["driver"].value("ok", false) != true) {
+        finish("driving the page failed");
+        return;
+    }
+    g_road.csv_deadline = g_get_monotonic_time() + kCsvWaitMicros;
+    g_timeout_add(100, poll_csv, nullptr);
+}
+
+void run_async(WebKitWebView* view, const char* body, GVariant* arguments,
+               GAsyncReadyCallback done) {
+    webkit_web_view_call_async_javascript_function(view, body, -1, arguments, nullptr, nullptr,
+                                                   nullptr, done, nullptr);
+}
+
+GVariant* arguments(std::initializer_list<std::pair<const char*, std::string>> values) {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+    for (const auto& [name, value] : values) {
+        g_variant_builder_add(&builder, "{sv}", name, g_variant_new_string(value.c_str()));
+    }
+    return g_variant_builder_end(&builder);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_FINISHED || g_road.finished) {
+        return;
+    }
+    ++g_road.loads;
+    g_road.report["loads"] = g_road.loads;
+    if (g_road.loads == 1) {
+        const std::string script = preset_script(g_road.orders_dir);
+        webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                            on_preset_done, nullptr);
+    } else if (g_road.loads == 2) {
+        run_async(
+            view, kDriverScript,
+            arguments(
+                {{"email", kEmail}, {"password", kPassword}, {"table", kTable}, {"item", kItem}}),
+            on_driver_done);
+    }
+    // A third load means the page navigated away mid-drive; the driver's answer shows it.
+}
+
+// Alerts and confirmations would block the page's script; record them and answer "no".
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+    g_road.report["alerts"].push_back(webkit_script_dialog_get_message(dialog));
+    if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
+        webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+    }
+    return TRUE;
+}
+
+WebKitWebView* find_web_view() {
+    WebKitWebView* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr && found == nullptr; item = item->next) {
+        if (!GTK_IS_BIN(item->data)) {
+            continue;
+        }
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(item->data));
+        if (child != nullptr && WEBKIT_IS_WEB_VIEW(child)) {
+            found = WEBKIT_WEB_VIEW(child);
+        }
+    }
+    g_list_free(windows);
+    return found;
+}
+
+// Runs once the host has built its window, before the first page event is handled.
+gboolean attach(gpointer) {
+    g_road.view = find_web_view();
+    if (g_road.view == nullptr) {
+        finish("the host opened no web view");
+        return G_SOURCE_REMOVE;
+    }
+    // The page's console lines land in the probe's output, for a failing run's trace.
+    webkit_settings_set_enable_write_console_messages_to_stdout(
+        webkit_web_view_get_settings(g_road.view), TRUE);
+    g_signal_connect(g_road.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    g_signal_connect(g_road.view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean deadline(gpointer) {
+    finish("the probe's deadline passed");
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+void start_order_road(const std::string& orders_dir) {
+    g_road.orders_dir = orders_dir;
+    // High priority: handled before the web view's first load events on the loop's first turn.
+    g_idle_add_full(G_PRIORITY_HIGH, attach, nullptr, nullptr);
+    g_timeout_add_seconds(kProbeDeadlineSeconds, deadline, nullptr);
+}
+
+bool order_road_handler(CommandCall call) {
+    if (call.name == "save_order_locally") {
+        const Responder inner = call.responder;
+        call.responder = Responder{
+            [inner](const json& value) {
+                g_road.report["saves"].push_back({{"resolved", value}});
+                inner.resolve(value);
+            },
+            [inner](const std::string& error) {
+                g_road.report["saves"].push_back({{"rejected", error}});
+                inner.reject(error);
+            },
+        };
+    }
+    return dispatch_command_shim(std::move(call));
+}
+
+} // namespace plovani::probe

@@ -1,0 +1,238 @@
+// A placed order from the real web application, in the real host window, against the real
+// back-office: the page must reach save_order_locally and the month's CSV must get the row
+// for the order the back-office holds.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "probe_run.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using plovani::probe_run::read_text;
+
+// The shipped web build's API base is fixed at build time to this address.
+constexpr const char* kHost = "127.0.0.1";
+constexpr int kPort = 8787;
+
+constexpr const char* kHeader = "Bill Number,Order ID,Date/Time,Table,Subtotal,Tax,Final "
+                                "Amount,Payment Method,Status,Items\n";
+
+// "<Month>_<Year>_Orders.csv" for the UTC month of now, worked out here on its own.
+std::string month_log_name() {
+    static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                          "May",       "June",     "July",     "August",
+                                          "September", "October",  "November", "December"};
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    return std::string(kMonths[utc.tm_mon]) + "_" + std::to_string(utc.tm_year + 1900) +
+           "_Orders.csv";
+}
+
+bool port_answers(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, kHost, &address.sin_addr);
+    const bool answered =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return answered;
+}
+
+class OrderRoad : public testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("plovani-order-road-" +
+                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        fs::create_directories(root_ / "orders");
+        // A fresh web view profile: empty local storage and token key store.
+        setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
+    }
+
+    void TearDown() override {
+        stop_backoffice();
+        fs::remove_all(root_);
+    }
+
+    // Starts the back-office on the fixed port with demo data; the reason when it did not.
+    std::string start_backoffice() {
+        if (port_answers(kPort)) {
+            return "something already listens on 127.0.0.1:8787, the address the web build "
+                   "talks to; stop it and run the test again";
+        }
+        const fs::path errors = root_ / "backoffice-stderr.txt";
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) {
+            return "no pipe for the back-office's output";
+        }
+        const std::string db = (root_ / "backoffice.db").string();
+        const std::string port = std::to_string(kPort);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // Ends with this test even if the test itself is killed.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            dup2(out[1], STDOUT_FILENO);
+            const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(err, STDERR_FILENO);
+            execl(PLOVANI_BACKOFFICE, PLOVANI_BACKOFFICE, "serve", "--db", db.c_str(), "--host",
+                  kHost, "--port", port.c_str(), "--demo", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        if (pid < 0) {
+            close(out[0]);
+            return "could not start the back-office";
+        }
+        backoffice_ = pid;
+        backoffice_out_ = out[0];
+
+        const std::string ready = "listening on http://127.0.0.1:" + port;
+        std::string seen;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (seen.find(ready) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                give_up - std::chrono::steady_clock::now());
+            pollfd watch{backoffice_out_, POLLIN, 0};
+            if (left.count() <= 0 || poll(&watch, 1, static_cast<int>(left.count())) <= 0) {
+                return "the back-office did not say it was listening within 20 s; it wrote: " +
+                       seen + read_text(errors);
+            }
+            char buffer[512];
+            const ssize_t got = read(backoffice_out_, buffer, sizeof buffer);
+            if (got <= 0) {
+                return "the back-office ended before listening; it wrote: " + seen +
+                       read_text(errors);
+            }
+            seen.append(buffer, static_cast<std::size_t>(got));
+        }
+        return {};
+    }
+
+    void stop_backoffice() {
+        if (backoffice_ <= 0) {
+            return;
+        }
+        kill(backoffice_, SIGTERM);
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 100 && !ended; ++i) {
+            ended = waitpid(backoffice_, &status, WNOHANG) == backoffice_;
+            if (!ended) {
+                usleep(100 * 1000);
+            }
+        }
+        if (!ended) {
+            kill(backoffice_, SIGKILL);
+            waitpid(backoffice_, &status, 0);
+        }
+        backoffice_ = -1;
+        close(backoffice_out_);
+        backoffice_out_ = -1;
+    }
+
+    // Every order of the demo restaurant, read back as its admin.
+    static json backoffice_orders() {
+        httplib::Client client(kHost, kPort);
+        const auto login =
+            client.Post("/api/auth/login",
+                        json{{"email", "admin@plovani.demo"}, {"password", "demo1234"}}.dump(),
+                        "application/json");
+        if (!login || login->status != 200) {
+            return nullptr;
+        }
+        const json session = json::parse(login->body, nullptr, false);
+        const std::string token = session.value("access_token", session.value("token", ""));
+        const std::string restaurant = session["user"].value("restaurantId", "");
+        const auto orders = client.Get("/api/orders?restaurantId=" + restaurant,
+                                       httplib::Headers{{"Authorization", "Bearer " + token}});
+        if (!orders || orders->status != 200) {
+            return nullptr;
+        }
+        return json::parse(orders->body, nullptr, false);
+    }
+
+    fs::path root_;
+    pid_t backoffice_ = -1;
+    int backoffice_out_ = -1;
+};
+
+TEST_F(OrderRoad, PlacedOrderReachesTheMonthlyCsv) {
+    const std::string refused = start_backoffice();
+    ASSERT_TRUE(refused.empty()) << "back-office: " << refused;
+
+    const fs::path orders_dir = root_ / "orders";
+    const std::string name_before = month_log_name();
+    const plovani::probe_run::Captured run = plovani::probe_run::run_probe(
+        PLOVANI_WINDOW_PROBE, "order " + plovani::probe_run::quoted(orders_dir.string()), 180,
+        root_ / "probe-stderr.txt");
+    const std::string name_after = month_log_name();
+    const json report = plovani::probe_run::report_line(run.out, "ROAD_REPORT ");
+    const std::string trace =
+        "\n--- probe output ---\n" + run.out + "\n--- probe errors ---\n" + run.errors;
+
+    ASSERT_TRUE(report.is_object()) << "the probe gave no report" << trace;
+    EXPECT_EQ(run.exit_status, 0) << trace;
+    ASSERT_EQ(report["driver"].value("ok", false), true)
+        << "the page could not be driven to Place Order: " << report.dump(2) << trace;
+    // Offline, the page logs its own draft instead of the back-office's order.
+    EXPECT_EQ(report["driver"]["online"], true) << report.dump(2);
+    EXPECT_EQ(report["alerts"], json::array()) << report.dump(2);
+
+    // The month may turn while the probe runs; either name is the month of the order.
+    fs::path log = orders_dir / "LocalOrders" / name_before;
+    if (!fs::exists(log) && name_after != name_before) {
+        log = orders_dir / "LocalOrders" / name_after;
+    }
+    ASSERT_TRUE(fs::exists(log)) << "no " << log
+                                 << "; probe outcome: " << report.value("outcome", "") << "\n"
+                                 << report.dump(2) << trace;
+    EXPECT_EQ(report["saves"], json::array({{{"resolved", log.string()}}}))
+        << "save_order_locally should have been called once and answered with the log's path";
+
+    // The row names the order the back-office created from the page's placement.
+    const json orders = backoffice_orders();
+    ASSERT_TRUE(orders.is_array()) << "could not read the back-office's orders";
+    ASSERT_EQ(orders.size(), 1u) << orders.dump(2);
+    const json& order = orders[0];
+    EXPECT_EQ(order["table"]["number"], "1") << order.dump(2);
+    ASSERT_EQ(order["items"].size(), 1u) << order.dump(2);
+    EXPECT_EQ(order["items"][0]["menuItemName"], "Paneer Tikka") << order.dump(2);
+    EXPECT_EQ(order["items"][0]["quantity"], 1) << order.dump(2);
+
+    const std::string row = std::to_string(order["billNumber"].get<long long>()) + ",\"" +
+                            order["id"].get<std::string>() + "\",\"" +
+                            order["createdAt"].get<std::string>() + "\",\"1\",250," +
+                            order["taxAmount"].dump() + "," + order["finalAmount"].dump() +
+                            ",\"CASH\",\"PENDING\",\"Paneer Tikka (x1)\"\n";
+    EXPECT_EQ(read_text(log), std::string(kHeader) + row);
+}
+
+} // namespace
