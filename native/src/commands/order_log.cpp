@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "commands/os_file.hpp"
+#include "commands/utf8_text.hpp"
 
 namespace plovani {
 namespace {
@@ -59,7 +60,8 @@ CommandOutcome save_order_locally(std::string_view order_json, std::string_view 
     try {
         order = nlohmann::json::parse(order_json);
     } catch (const nlohmann::json::exception& error) {
-        return {false, std::string("Failed to parse order JSON: ") + error.what()};
+        // The reader quotes the bytes it stopped at, which can cut a character in half.
+        return {false, "Failed to parse order JSON: " + to_valid_utf8(error.what())};
     }
 
     const std::string folder = order_log_folder(target_dir);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/order_log.hpp"
+#include "commands/utf8_text.hpp"
 #include "temp_folder.hpp"
 
 namespace plovani {
@@ -151,6 +152,11 @@ TEST_F(OrderLogFileTest, MalformedJsonTouchesNothing) {
         EXPECT_EQ(outcome.text.rfind("Failed to parse order JSON: ", 0), 0u) << outcome.text;
     }
     EXPECT_NE(save("{\"a\":", path("orders")).text.find("line 1, column 6"), std::string::npos);
+    // The description quotes what was read, here the first byte of a two-byte character.
+    const CommandOutcome cut = save("\xC3\xA9", path("orders"));
+    EXPECT_EQ(cut.text.rfind("Failed to parse order JSON: ", 0), 0u) << cut.text;
+    EXPECT_EQ(to_valid_utf8(cut.text), cut.text);
+    EXPECT_NE(cut.text.find("\xEF\xBF\xBD"), std::string::npos) << cut.text;
     EXPECT_FALSE(std::filesystem::exists(path("orders")));
 }
 
