@@ -4,6 +4,8 @@
 #include "http/cors.hpp"
 #include "http/routes.hpp"
 
+#include <sys/socket.h>
+
 namespace plovani::http {
 
 namespace {
@@ -11,6 +13,8 @@ constexpr size_t kMaxBody = 5 * 1024 * 1024;
 // cpp-httplib gives each keep-alive connection a worker for as long as it stays open, so the
 // pool must be larger than the number of connections expected at once.
 constexpr size_t kWorkers = 128;
+// The library listens with a backlog of 5; a burst of connects beyond it waits for a SYN retry.
+constexpr int kBacklog = 1024;
 } // namespace
 
 BackofficeServer::BackofficeServer(ServiceConfig config) : state_(std::move(config)) {
@@ -21,6 +25,10 @@ BackofficeServer::BackofficeServer(ServiceConfig config) : state_(std::move(conf
 
     server_.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     server_.set_tcp_nodelay(true);
+    server_.set_socket_options([this](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listen_fd_ = sock;
+    });
     server_.set_keep_alive_max_count(100000);
     server_.set_keep_alive_timeout(5);
     server_.set_payload_max_length(kMaxBody);
@@ -56,9 +64,15 @@ BackofficeServer::BackofficeServer(ServiceConfig config) : state_(std::move(conf
 }
 
 int BackofficeServer::bind() {
-    if (state_.config.port == 0)
-        return server_.bind_to_any_port(state_.config.host);
-    return server_.bind_to_port(state_.config.host, state_.config.port) ? state_.config.port : 0;
+    const int port =
+        state_.config.port == 0
+            ? server_.bind_to_any_port(state_.config.host)
+            : (server_.bind_to_port(state_.config.host, state_.config.port) ? state_.config.port
+                                                                            : 0);
+    // Listening again on a listening socket only changes its backlog.
+    if (port > 0 && ::listen(listen_fd_, kBacklog) != 0)
+        return 0;
+    return port;
 }
 
 bool BackofficeServer::serve() {

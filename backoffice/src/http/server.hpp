@@ -22,6 +22,8 @@ class BackofficeServer {
   private:
     ServiceState state_;
     httplib::Server server_;
+    // The listening socket, caught while the library creates it so its backlog can be raised.
+    socket_t listen_fd_ = INVALID_SOCKET;
 };
 
 } // namespace plovani::http
