@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace plovani::testing;
 
 namespace {
@@ -213,6 +215,111 @@ TEST_F(Records, MenuItemsCarryTheirCategoryAndUpdatePartially) {
     EXPECT_EQ(svc.call("GET", "/api/menu-items", w.staff_token).body.size(), 3u);
     EXPECT_EQ(svc.call("PATCH", "/api/menu-items/" + id, w.staff_token, {{"price", 1}}).status,
               403);
+}
+
+// What a menu list shows of each item, from the answer or from the stored rows.
+using MenuLine = std::tuple<std::string, double, std::string, bool>;
+
+std::vector<MenuLine> listed_menu(TestService& svc, const std::string& token,
+                                  const std::string& query) {
+    auto a = svc.call("GET", "/api/menu-items" + query, token);
+    EXPECT_EQ(a.status, 200) << a.raw;
+    std::vector<MenuLine> out;
+    for (const auto& m : a.body) {
+        out.emplace_back(m["name"], m["price"], m["category"]["name"], m["isAvailable"]);
+    }
+    return out;
+}
+
+std::vector<MenuLine> stored_menu(TestService& svc, const std::string& rid,
+                                  const std::optional<std::string>& category) {
+    auto& s =
+        svc.db().prepare("SELECT m.name, m.price, c.name, m.is_available FROM menu_items m "
+                         "JOIN categories c ON c.id = m.category_id WHERE m.restaurant_id = ?1 "
+                         "AND (?2 IS NULL OR m.category_id = ?2) ORDER BY m.created_at, m.rowid");
+    s.bind(1, rid).bind(2, category);
+    std::vector<MenuLine> out;
+    while (s.step())
+        out.emplace_back(s.text(0), s.number(1), s.text(2), s.integer(3) != 0);
+    return out;
+}
+
+TEST_F(Records, EveryMenuWriteShowsInTheNextList) {
+    auto categories = svc.call("GET", "/api/categories", w.admin_token).body;
+    const std::string starters = categories[0]["id"], mains = categories[1]["id"],
+                      drinks = categories[2]["id"];
+    struct Case {
+        const char* write;
+        std::function<Answer()> run;
+    };
+    const std::vector<Case> cases = {
+        {"add an item",
+         [&] {
+             return svc.call("POST", "/api/menu-items", w.admin_token,
+                             {{"name", "Dal Makhani"}, {"price", 210}, {"categoryId", mains}});
+         }},
+        {"rename and reprice",
+         [&] {
+             return svc.call("PATCH", "/api/menu-items/" + w.item("Butter Naan"), w.admin_token,
+                             {{"name", "Garlic Naan"}, {"price", 65}});
+         }},
+        {"hide an item",
+         [&] {
+             return svc.call("PATCH", "/api/menu-items/" + w.item("Veg Biryani"), w.admin_token,
+                             {{"isAvailable", false}});
+         }},
+        {"move to another category",
+         [&] {
+             return svc.call("PATCH", "/api/menu-items/" + w.item("Paneer Tikka"), w.admin_token,
+                             {{"categoryId", mains}});
+         }},
+        {"delete an item",
+         [&] {
+             return svc.call("DELETE", "/api/menu-items/" + w.item("Butter Chicken"),
+                             w.admin_token);
+         }},
+        {"bulk import",
+         [&] {
+             return svc.call("POST", "/api/menu-items/bulk", w.admin_token,
+                             {{"items",
+                               {{{"name", "Kulfi"}, {"price", 90}, {"category", "Desserts"}},
+                                {{"name", "Lassi"}, {"price", 70}, {"category", "mains"}}}}});
+         }},
+        {"bulk delete",
+         [&] {
+             return svc.call("POST", "/api/menu-items/bulk-delete", w.admin_token,
+                             {{"ids", {w.item("Masala Chai"), w.item("Veg Spring Roll")}}});
+         }},
+        {"delete a category",
+         [&] { return svc.call("DELETE", "/api/categories/" + drinks, w.admin_token); }},
+    };
+    for (const auto& c : cases) {
+        // Read each list twice before the write, so that the second read comes from the cache.
+        for (const auto& category : {std::optional<std::string>{}, std::optional{mains}}) {
+            const std::string query = category ? "?categoryId=" + *category : "";
+            listed_menu(svc, w.staff_token, query);
+            ASSERT_EQ(listed_menu(svc, w.staff_token, query), stored_menu(svc, w.rid, category));
+        }
+        const auto before = stored_menu(svc, w.rid, std::nullopt);
+        auto a = c.run();
+        ASSERT_LT(a.status, 300) << c.write << ": " << a.raw;
+        ASSERT_NE(stored_menu(svc, w.rid, std::nullopt), before) << c.write;
+        EXPECT_EQ(listed_menu(svc, w.staff_token, ""), stored_menu(svc, w.rid, std::nullopt))
+            << c.write;
+        EXPECT_EQ(listed_menu(svc, w.staff_token, "?categoryId=" + mains),
+                  stored_menu(svc, w.rid, mains))
+            << c.write;
+    }
+    EXPECT_EQ(listed_menu(svc, w.staff_token, "?categoryId=" + starters),
+              stored_menu(svc, w.rid, starters));
+}
+
+TEST_F(Records, ADeletedRestaurantsMenuIsNotServedFromTheCache) {
+    const std::string query = "/api/menu-items?restaurantId=" + w.other_rid;
+    ASSERT_EQ(svc.call("GET", query, w.super_token).status, 200);
+    ASSERT_EQ(svc.call("GET", query, w.super_token).status, 200);
+    ASSERT_EQ(svc.call("DELETE", "/api/restaurants/" + w.other_rid, w.super_token).status, 200);
+    EXPECT_EQ(svc.call("GET", query, w.super_token).status, 404);
 }
 
 } // namespace

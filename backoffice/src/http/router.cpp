@@ -6,10 +6,22 @@
 
 namespace plovani::http {
 
-void send_json(httplib::Response& res, int status, const nlohmann::json& body) {
+std::string to_text(const nlohmann::json& body) {
+    return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+namespace {
+// Like set_content, without copying the text (this library version has no moving overload).
+void send_text(httplib::Response& res, int status, std::string text) {
     res.status = status;
-    res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                    "application/json");
+    res.body = std::move(text);
+    res.headers.erase("Content-Type");
+    res.set_header("Content-Type", "application/json");
+}
+} // namespace
+
+void send_json(httplib::Response& res, int status, const nlohmann::json& body) {
+    send_text(res, status, to_text(body));
 }
 
 void send_message(httplib::Response& res, int status, const std::string& message) {
@@ -22,13 +34,12 @@ httplib::Server::Handler Router::wrap(Access access, Handler h) {
     return [state, access, h = std::move(h)](const httplib::Request& req, httplib::Response& res) {
         try {
             auto lease = state->pool.acquire();
-            Call call{req, *lease, state->config, std::nullopt};
+            Call call{req, *lease, state->config, std::nullopt, *state};
             if (access == Access::SignedIn)
                 call.caller = authenticate(*lease, req);
             Reply reply = h(call);
             if (reply.serialized) {
-                res.status = reply.status;
-                res.set_content(*reply.serialized, "application/json");
+                send_text(res, reply.status, *reply.serialized);
             } else {
                 send_json(res, reply.status, reply.body);
             }

@@ -3,6 +3,7 @@
 // the authenticated caller; refusals become {"message": ...} answers.
 #include "db/connection.hpp"
 #include "http/auth.hpp"
+#include "http/menu_cache.hpp"
 #include "http/service_config.hpp"
 
 #include <httplib.h>
@@ -20,6 +21,7 @@ struct ServiceState {
     explicit ServiceState(ServiceConfig c) : config(std::move(c)), pool(config.db_path) {}
     ServiceConfig config;
     db::ConnectionPool pool;
+    MenuCache menu_cache;
 };
 
 struct Call {
@@ -27,6 +29,7 @@ struct Call {
     db::Connection& conn;
     const ServiceConfig& config;
     std::optional<Caller> caller;
+    ServiceState& state;
 
     const Caller& who() const { return *caller; }
     // The n-th path parameter of the route pattern.
@@ -62,6 +65,8 @@ class Router {
     ServiceState& state_;
 };
 
+// The answer text of a JSON body.
+std::string to_text(const nlohmann::json& body);
 void send_json(httplib::Response& res, int status, const nlohmann::json& body);
 void send_message(httplib::Response& res, int status, const std::string& message);
 

@@ -25,7 +25,7 @@ void register_coupon_routes(Router& r) {
         json out = json::array();
         for (const auto& coupon : db::list_coupons(c.conn, rid))
             out.push_back(db::to_json(coupon));
-        return {200, out};
+        return {200, std::move(out)};
     });
 
     r.post("/api/coupons", Access::SignedIn, [](Call& c) -> Reply {

@@ -2,11 +2,11 @@
 #include "db/menu_items_repo.hpp"
 #include "http/api_error.hpp"
 #include "http/json_body.hpp"
+#include "http/menu_cache.hpp"
 #include "http/routes.hpp"
 #include "util/ids.hpp"
 #include "util/time.hpp"
 
-#include <mutex>
 #include <unordered_map>
 
 namespace plovani::http {
@@ -82,29 +82,6 @@ bool availability_from(const json& row) {
     throw bad_request("isAvailable must be true or false");
 }
 
-// The whole menu of a restaurant as last serialised, valid while its menu version stands. The
-// menu is the order screen's largest and most frequent read.
-class MenuCache {
-  public:
-    std::shared_ptr<const std::string> find(const std::string& rid, int64_t version) {
-        std::lock_guard lock(mutex_);
-        auto it = entries_.find(rid);
-        return it != entries_.end() && it->second.version == version ? it->second.text : nullptr;
-    }
-    void store(const std::string& rid, int64_t version, std::shared_ptr<const std::string> text) {
-        std::lock_guard lock(mutex_);
-        entries_[rid] = {version, std::move(text)};
-    }
-
-  private:
-    struct Entry {
-        int64_t version;
-        std::shared_ptr<const std::string> text;
-    };
-    std::mutex mutex_;
-    std::unordered_map<std::string, Entry> entries_;
-};
-
 } // namespace
 
 void register_menu_routes(Router& r) {
@@ -114,7 +91,7 @@ void register_menu_routes(Router& r) {
         json out = json::array();
         for (const auto& cat : db::list_categories(c.conn, rid))
             out.push_back(db::to_json(cat));
-        return {200, out};
+        return {200, std::move(out)};
     });
 
     r.post("/api/categories", Access::SignedIn, [](Call& c) -> Reply {
@@ -158,10 +135,17 @@ void register_menu_routes(Router& r) {
         std::optional<std::string> category;
         if (c.req.has_param("categoryId"))
             category = query(c.req, "categoryId");
+        const MenuCache::Key key{rid, category};
+        // The version is read before the list, so a list is never older than its version.
+        const int64_t version = db::menu_version(c.conn, rid);
+        if (auto text = c.state.menu_cache.find(key, version))
+            return {200, std::move(text)};
         json out = json::array();
         for (const auto& m : db::list_menu_items(c.conn, rid, category))
             out.push_back(db::to_json(m));
-        return {200, out};
+        auto text = std::make_shared<const std::string>(to_text(out));
+        c.state.menu_cache.store(key, version, text);
+        return {200, std::move(text)};
     });
 
     r.post("/api/menu-items/bulk-delete", Access::SignedIn, [](Call& c) -> Reply {

@@ -91,7 +91,7 @@ void register_restaurant_routes(Router& r) {
                 rec["users"].push_back(db::to_json(u));
             out.push_back(std::move(rec));
         }
-        return {200, out};
+        return {200, std::move(out)};
     });
 
     r.post("/api/restaurants", Access::SignedIn, [](Call& c) -> Reply {
@@ -117,7 +117,7 @@ void register_restaurant_routes(Router& r) {
         tx.commit();
         json out = db::to_json(rest);
         out["users"] = json::array({db::to_json(admin)});
-        return {201, out};
+        return {201, std::move(out)};
     });
 
     r.get(std::string("/api/restaurants/") + kId + "/analytics/detailed", Access::SignedIn,
@@ -132,7 +132,7 @@ void register_restaurant_routes(Router& r) {
               const auto orders = db::load_report_orders(c.conn, rest.id, span);
               json out = reports::detailed_analytics(*timeframe, orders, now, zone_of(c));
               out["timeframe"] = query(c.req, "timeframe");
-              return {200, out};
+              return {200, std::move(out)};
           });
 
     r.get(std::string("/api/restaurants/") + kId + "/analytics", Access::SignedIn,

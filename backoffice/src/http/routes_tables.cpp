@@ -42,7 +42,7 @@ void register_table_routes(Router& r) {
         json out = json::array();
         for (const auto& t : db::list_tables(c.conn, rid))
             out.push_back(db::to_json(t));
-        return {200, out};
+        return {200, std::move(out)};
     });
 
     r.post("/api/tables", Access::SignedIn, [](Call& c) -> Reply {

@@ -21,7 +21,7 @@ void register_user_routes(Router& r) {
         json out = json::array();
         for (const auto& u : db::list_users(c.conn, scope))
             out.push_back(db::to_json(u));
-        return {200, out};
+        return {200, std::move(out)};
     });
 
     r.post("/api/users", Access::SignedIn, [](Call& c) -> Reply {
