@@ -93,8 +93,11 @@ std::string bridge_init_script(std::string_view call_key) {
     }
     return { json: args === undefined ? {} : args };
   };
+  // Half a surrogate pair would make the whole message unreadable to the host, and the
+  // call would go unanswered; it travels as U+FFFD instead.
+  const wellFormed = (_, value) => (typeof value === 'string' ? value.toWellFormed() : value);
   const post = (cmd, args) =>
-    channel.postMessage(JSON.stringify({ key, cmd, payload: payloadOf(args) }))
+    channel.postMessage(JSON.stringify({ key, cmd, payload: payloadOf(args) }, wellFormed))
       .catch((error) => { throw (error instanceof Error ? error.message : error); });
   const ipc = (message) => {
     const { cmd, callback, error, ...args } = message;
