@@ -23,7 +23,10 @@ export function useCoupon(restaurantId: string | null | undefined) {
     setCoupon((current) => ({ ...current, input: text.toUpperCase(), error: '', success: '' }));
   }, []);
 
-  /** A reopened order brings its own code; its percentage is read back from its amounts. */
+  /**
+   * A reopened order brings its own code; its percentage is read back from its amounts.
+   * Texts left from another table's check would describe a coupon that is no longer shown.
+   */
   const fromOrder = useCallback((order: { couponCode?: string | null; discountAmount?: unknown; totalAmount?: unknown }) => {
     if (!order.couponCode) {
       setCoupon(EMPTY);
@@ -34,7 +37,7 @@ export function useCoupon(restaurantId: string | null | undefined) {
       discountAmount: readNumber(order.discountAmount),
       totalAmount: readNumber(order.totalAmount),
     });
-    setCoupon((current) => ({ ...current, input: code, appliedCode: code, percent }));
+    setCoupon({ ...EMPTY, input: code, appliedCode: code, percent });
   }, []);
 
   const apply = useCallback(async () => {
