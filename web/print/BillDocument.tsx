@@ -66,7 +66,7 @@ function statusLabel(props: BillDocumentProps): string {
 function documentDate(props: BillDocumentProps): Date {
   if (props.variant === 'pos') return new Date();
   const order = props.order as Order;
-  const created = order.createdAt ?? order.created_at;
+  const created = order.createdAt || order.created_at;
   const date = created ? new Date(created) : new Date();
   return Number.isNaN(date.getTime()) ? new Date() : date;
 }

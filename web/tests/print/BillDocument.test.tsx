@@ -176,6 +176,13 @@ const cases: Case[] = [
     buttons: ['Complete Order & Finalize', 'Go Back', 'Print Bill'],
   },
   {
+    name: 'floor bill of an order whose createdAt is empty: dated by created_at',
+    props: { variant: 'floor', selectedTable: null, order: { ...serviceOrder, createdAt: '', created_at: '2025-11-20T18:45:10.000Z' } },
+    rows: {
+      'DATE:': `DATE: ${new Date('2025-11-20T18:45:10.000Z').toLocaleDateString()}TIME: ${new Date('2025-11-20T18:45:10.000Z').toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit', second: '2-digit' })}`,
+    },
+  },
+  {
     name: 'floor kitchen ticket of a completed order',
     props: { variant: 'floor', selectedTable: null, order: { ...serviceOrder, status: 'COMPLETED' }, isKot: true },
     rows: { 'KOT NO: #': 'KOT NO: #1042CASHIER: Asha', 'TABLE:': 'TABLE: 4STATUS: KITCHEN COPY' },
