@@ -45,7 +45,13 @@ export function withTableState(
   status: Table['status'],
   currentOrderId: string | null,
 ): Table[] {
-  return tables.map((table) => (table.id === tableId ? { ...table, status, currentOrderId } : table));
+  // A record that came with the snake_case key gets it too, so a freed table keeps no stale order id.
+  return tables.map((table) => {
+    if (table.id !== tableId) return table;
+    const next = { ...table, status, currentOrderId };
+    if ('current_order_id' in table) next.current_order_id = currentOrderId;
+    return next;
+  });
 }
 
 /**

@@ -232,6 +232,27 @@ describe('order-taking screen offline', () => {
     expect(localStorage.getItem('offline_orders_queue')).toBeNull();
   });
 
+  it('a table freed offline keeps no order id under either key, so its next order is a new one', async () => {
+    localStorage.setItem(
+      `pos_tables_${R}`,
+      JSON.stringify([{ id: 't-1', number: '1', status: 'OCCUPIED', current_order_id: 'svc-order-9' }, tables[1]]),
+    );
+    await renderPos();
+    await pick('1');
+    await click(button('Add More Order'));
+    await click(button('Complete & Print Bill'));
+    expect(storedTable('t-1')).toMatchObject({ status: 'EMPTY', currentOrderId: null, current_order_id: null });
+    await pick('1');
+    await addItem('Veg Biryani');
+    await click(button('Place Order'));
+    const [placed] = orders();
+    expect(placed.id).not.toBe('svc-order-9');
+    expect(queue().map((e) => [e.type, e.payload.id])).toEqual([
+      ['COMPLETE_PAYMENT', 'svc-order-9'],
+      ['CREATE_ORDER', placed.id],
+    ]);
+  });
+
   it('"Cancel / Go Back" leaves no table selected', async () => {
     localStorage.setItem(
       `pos_tables_${R}`,
