@@ -1,7 +1,5 @@
 #include "commands/file_dialogs.hpp"
 
-#include <filesystem>
-
 #include "commands/os_file.hpp"
 #include "commands/utf8_text.hpp"
 
@@ -12,15 +10,6 @@ constexpr std::string_view kFolderTitle = "Select Local Orders Storage Folder";
 constexpr std::string_view kSaveTitle = "Save CSV Export";
 constexpr std::string_view kCsvFilterName = "CSV File";
 constexpr std::string_view kCsvExtension = "csv";
-
-// Some system dialogs hand back a typed name exactly as typed.
-std::string with_extension(std::string path, std::string_view extension) {
-    if (std::filesystem::path(path).extension().empty()) {
-        path.push_back('.');
-        path += extension;
-    }
-    return path;
-}
 
 } // namespace
 
@@ -40,7 +29,7 @@ bool save_csv_file(std::string_view content, std::string_view default_name,
     if (!chosen) {
         return false;
     }
-    OpenedFile opened = open_unbuffered(with_extension(*chosen, request.filter_extension), "wb");
+    OpenedFile opened = open_unbuffered(*chosen, "wb");
     if (!opened.file) {
         return false;
     }

@@ -14,7 +14,8 @@ struct SaveFileRequest {
     std::string filter_extension; // without the dot, e.g. "csv"
 };
 
-// Both block until the dialog closes; nullopt means cancelled or failed.
+// Both block until the dialog closes; nullopt means cancelled or failed. The save dialog
+// gives the filter's extension to a name chosen without one.
 using FolderPicker = std::function<std::optional<std::string>(std::string_view title)>;
 using SaveFilePicker = std::function<std::optional<std::string>(const SaveFileRequest&)>;
 

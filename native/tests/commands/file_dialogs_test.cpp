@@ -83,15 +83,6 @@ TEST_F(SaveCsvFileTest, WritesTheBytesExactly) {
     EXPECT_EQ(std::filesystem::file_size(path("empty.csv")), 0u);
 }
 
-TEST_F(SaveCsvFileTest, TypedNameWithoutExtensionGetsCsv) {
-    ASSERT_TRUE(save_csv_file("a", "x.csv", dialog(path("report"))));
-    EXPECT_EQ(read_file(path("report.csv")), "a");
-    EXPECT_FALSE(std::filesystem::exists(path("report")));
-
-    ASSERT_TRUE(save_csv_file("b", "x.csv", dialog(path("report.txt"))));
-    EXPECT_EQ(read_file(path("report.txt")), "b");
-}
-
 TEST_F(SaveCsvFileTest, OverwriteLeavesNothingOfTheOldContent) {
     write_file(path("export.csv"), "a much longer old export\nwith two lines\n");
     ASSERT_TRUE(save_csv_file("new", "export.csv", dialog(path("export.csv"))));

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -89,6 +90,102 @@ TEST_F(GtkFileDialogsTest, SaveDialogSuggestsTheNameAndGetsCsvAdded) {
     EXPECT_EQ(suggested, "orders_export_2026-03-14.csv");
     EXPECT_EQ(filter, "CSV File");
     EXPECT_EQ(read_file(path("report.csv")), "a,b\n");
+}
+
+GtkMessageDialog* open_question() {
+    GtkMessageDialog* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* it = windows; it != nullptr; it = it->next) {
+        if (GTK_IS_MESSAGE_DIALOG(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data))) {
+            found = GTK_MESSAGE_DIALOG(it->data);
+        }
+    }
+    g_list_free(windows);
+    return found;
+}
+
+// Steps run one per tick; a step answers false while the dialog it needs is not shown yet.
+struct DialogSteps {
+    std::vector<std::function<bool()>> steps;
+    size_t next = 0;
+};
+
+gboolean run_step(gpointer data) {
+    auto* steps = static_cast<DialogSteps*>(data);
+    if (steps->next < steps->steps.size() && steps->steps[steps->next]()) {
+        ++steps->next;
+    }
+    return steps->next < steps->steps.size() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+std::function<bool()> type_name_in_chooser(const std::string& folder, const char* name) {
+    return [folder, name] {
+        GtkFileChooserDialog* dialog = open_chooser();
+        if (dialog != nullptr) {
+            gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder.c_str());
+            gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name);
+        }
+        return dialog != nullptr;
+    };
+}
+
+std::function<bool()> answer_chooser(int response) {
+    return [response] {
+        GtkFileChooserDialog* dialog = open_chooser();
+        if (dialog != nullptr) {
+            gtk_dialog_response(GTK_DIALOG(dialog), response);
+        }
+        return dialog != nullptr;
+    };
+}
+
+std::function<bool()> answer_question(std::string& text, int response) {
+    return [&text, response] {
+        GtkMessageDialog* dialog = open_question();
+        if (dialog != nullptr) {
+            gchar* shown = nullptr;
+            g_object_get(dialog, "text", &shown, nullptr);
+            text = shown != nullptr ? shown : "";
+            g_free(shown);
+            gtk_dialog_response(GTK_DIALOG(dialog), response);
+        }
+        return dialog != nullptr;
+    };
+}
+
+// The extension goes on after the chooser's own overwrite check, so replacing the
+// completed name must still be asked.
+TEST_F(GtkFileDialogsTest, BareNameOfAnExistingCsvAsksBeforeReplacing) {
+    write_file(path("report.csv"), "old export");
+    // A second match keeps the chooser from completing "report" to "report.csv" itself.
+    write_file(path("reports.csv"), "other export");
+    std::string question;
+    DialogSteps decline{
+        {type_name_in_chooser(root_.string(), "report"), answer_chooser(GTK_RESPONSE_ACCEPT),
+         answer_question(question, GTK_RESPONSE_CANCEL), answer_chooser(GTK_RESPONSE_CANCEL)}};
+    g_timeout_add(200, run_step, &decline);
+    EXPECT_FALSE(save_csv_file("new", "x.csv", platform::pick_save_file));
+    EXPECT_EQ(decline.next, decline.steps.size()) << "the chooser did not come back";
+    EXPECT_NE(question.find("report.csv"), std::string::npos) << question;
+    EXPECT_EQ(read_file(path("report.csv")), "old export");
+
+    DialogSteps replace{{type_name_in_chooser(root_.string(), "report"),
+                         answer_chooser(GTK_RESPONSE_ACCEPT),
+                         answer_question(question, GTK_RESPONSE_ACCEPT)}};
+    g_timeout_add(200, run_step, &replace);
+    EXPECT_TRUE(save_csv_file("new", "x.csv", platform::pick_save_file));
+    EXPECT_EQ(replace.next, replace.steps.size());
+    EXPECT_EQ(read_file(path("report.csv")), "new");
+    EXPECT_FALSE(std::filesystem::exists(path("report")));
+}
+
+TEST_F(GtkFileDialogsTest, NameWithAnotherExtensionIsKept) {
+    DialogSteps steps{
+        {type_name_in_chooser(root_.string(), "report.txt"), answer_chooser(GTK_RESPONSE_ACCEPT)}};
+    g_timeout_add(200, run_step, &steps);
+    EXPECT_TRUE(save_csv_file("b", "x.csv", platform::pick_save_file));
+    EXPECT_EQ(read_file(path("report.txt")), "b");
+    EXPECT_FALSE(std::filesystem::exists(path("report.txt.csv")));
 }
 
 TEST_F(GtkFileDialogsTest, FolderPickerAnswersTheFolderWithItsName) {

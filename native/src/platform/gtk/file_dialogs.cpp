@@ -1,6 +1,7 @@
 #include "platform/file_dialogs.hpp"
 
 #include <cctype>
+#include <filesystem>
 #include <memory>
 
 #include <gtk/gtk.h>
@@ -51,6 +52,19 @@ std::optional<std::string> run_for_filename(GtkFileChooserNative* dialog) {
     return std::string(name.get());
 }
 
+// The chooser asked before replacing the name as typed, not the name with the extension.
+bool confirm_replace(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    GtkWidget* dialog = gtk_message_dialog_new(
+        nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+        "A file named \u201C%s\u201D already exists. Do you want to replace it?", name.c_str());
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace",
+                           GTK_RESPONSE_ACCEPT, nullptr);
+    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    return response == GTK_RESPONSE_ACCEPT;
+}
+
 bool can_show_dialogs() {
     return gdk_display_get_default() != nullptr;
 }
@@ -80,7 +94,19 @@ std::optional<std::string> pick_save_file(const SaveFileRequest& request) {
     gtk_file_filter_set_name(filter, request.filter_name.c_str());
     gtk_file_filter_add_pattern(filter, case_insensitive_glob(request.filter_extension).c_str());
     gtk_file_chooser_add_filter(chooser, filter);
-    return run_for_filename(dialog.get());
+    // GTK hands back a typed name as typed; the filter's extension goes on a bare one.
+    for (;;) {
+        std::optional<std::string> chosen = run_for_filename(dialog.get());
+        if (!chosen || request.filter_extension.empty() ||
+            !std::filesystem::path(*chosen).extension().empty()) {
+            return chosen;
+        }
+        const std::string completed = *chosen + "." + request.filter_extension;
+        std::error_code ignored;
+        if (!std::filesystem::exists(completed, ignored) || confirm_replace(completed)) {
+            return completed;
+        }
+    }
 }
 
 } // namespace plovani::platform
