@@ -1,7 +1,7 @@
-import { api } from './client';
+import { api, LOGIN_PATH } from './client';
 import type { LoginAnswer } from './records';
 
 export const authApi = {
   login: (email: string, password: string) =>
-    api.post<LoginAnswer>('/auth/login', { email, password }),
+    api.post<LoginAnswer>(LOGIN_PATH, { email, password }),
 };

@@ -22,9 +22,13 @@ export const api = axios.create({
   paramsSerializer: { serialize: (params) => encodeQuery(params as Record<string, unknown>) },
 });
 
+export const LOGIN_PATH = '/auth/login';
+
 api.interceptors.request.use((config) => {
   const token = getToken();
-  if (token) config.headers.set('Authorization', `Bearer ${token}`);
+  // A sign-in never sends an older token along: its refusal must reach the form rather
+  // than end a sign-in and reload the page (a token can outlive its stored user).
+  if (token && config.url !== LOGIN_PATH) config.headers.set('Authorization', `Bearer ${token}`);
   return config;
 });
 

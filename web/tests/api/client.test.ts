@@ -137,6 +137,17 @@ describe('refused answers', () => {
     expect(reloadAtLogin).not.toHaveBeenCalled();
   });
 
+  test('a sign-in refused while an older token is still held shows its refusal instead of reloading', async () => {
+    // The token outlives its user, e.g. when the stored store record could not be loaded.
+    useAppStore.setState({ user: null });
+    reply = { status: 401, data: { message: 'Invalid credentials' } };
+    const err = await authApi.login('a@b.c', 'bad').catch((e: unknown) => e);
+    expect((err as AxiosError).response?.status).toBe(401);
+    expect(sent[0].headers.has('Authorization')).toBe(false);
+    expect(reloadAtLogin).not.toHaveBeenCalled();
+    expect(useAppStore.getState().localOrdersPath).toBe('/srv/orders');
+  });
+
   test('other failures keep the sign-in', async () => {
     reply = { status: 404, data: { message: 'Coupon not found' } };
     const err = await couponApi.validate('X', 'r1').catch((e: unknown) => e);
