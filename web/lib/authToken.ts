@@ -107,8 +107,15 @@ export function createTokenVault(deps: TokenVaultDeps): TokenVault {
         sealed = null;
       }
       if (!sealed || !canSeal) return;
+      let key: CryptoKey;
       try {
-        const key = await deps.keyStore!.getOrCreateKey();
+        key = await deps.keyStore!.getOrCreateKey();
+      } catch (err) {
+        // The key store could not be reached this time: the sealed token stays for a later run.
+        console.error('Could not open the stored sign-in token', err instanceof Error ? err.message : '');
+        return;
+      }
+      try {
         const plain = await deps.subtle!.decrypt(
           { name: 'AES-GCM', iv: fromBase64(sealed.iv) },
           key,

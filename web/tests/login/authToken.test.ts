@@ -94,6 +94,20 @@ describe('token vault', () => {
     expect(vault.getToken()).toBeNull();
   });
 
+  test('a key store that cannot be reached at start keeps the sealed token for a later run', async () => {
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const shared = deps();
+    await createTokenVault(shared).setToken(TOKEN);
+    const unreachable = createTokenVault({ ...shared, keyStore: { getOrCreateKey: () => Promise.reject(new Error('blocked')) } });
+    await unreachable.loadToken();
+    expect(unreachable.getToken()).toBeNull();
+    expect(errors).toHaveBeenCalledTimes(1);
+    const later = createTokenVault(shared);
+    await later.loadToken();
+    expect(later.getToken()).toBe(TOKEN);
+    errors.mockRestore();
+  });
+
   test('without WebCrypto the token lives in memory only', async () => {
     const shared = deps({ subtle: null, keyStore: null });
     const vault = createTokenVault(shared);
