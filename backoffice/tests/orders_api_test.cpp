@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace plovani::testing;
 
 namespace {
@@ -233,6 +236,74 @@ TEST_F(Orders, TableWithAnOpenOrderCannotBeRemoved) {
     EXPECT_EQ(svc.count("SELECT COUNT(*) FROM dining_tables"), 8);
     EXPECT_EQ(svc.call("DELETE", "/api/tables/" + w.table(7), w.staff_token).status, 200);
     EXPECT_EQ(svc.count("SELECT COUNT(*) FROM dining_tables"), 7);
+}
+
+TEST_F(Orders, RefusalsInACommitGroupStoreNothingAndLeaveTheOthersWhole) {
+    auto paid = place({line("Masala Chai", 1)}, 7);
+    ASSERT_EQ(svc.call("POST",
+                       "/api/orders/" + paid.body["id"].get<std::string>() + "/complete-payment",
+                       w.staff_token)
+                  .status,
+              200);
+    const int64_t orders_before = orders_stored();
+    auto order = [&](const std::string& table, const json& lines, const json& extra) {
+        json body = {{"tableId", table}, {"items", lines}};
+        body.update(extra);
+        return body;
+    };
+    const json chai = json::array({line("Masala Chai", 2)});
+    struct Case {
+        const char* what;
+        json body;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"new order", order(w.table(0), chai, json::object()), 201},
+        {"unknown menu item",
+         order(w.table(1), json::array({{{"menuItemId", "nope"}, {"quantity", 1}}}),
+               json::object()),
+         400},
+        {"new order", order(w.table(2), chai, json::object()), 201},
+        {"unknown table", order("nope", chai, json::object()), 404},
+        {"invalid coupon", order(w.table(3), chai, {{"couponCode", "NOPE"}}), 400},
+        {"paid order's id", order(w.table(4), chai, {{"id", paid.body["id"]}}), 409},
+        {"new order", order(w.table(5), chai, json::object()), 201},
+        {"new order with a client id", order(w.table(6), chai, {{"id", "offline-1"}}), 201},
+    };
+    // Holding the database's write lock from outside makes the requests queue up behind it and
+    // reach the writer together. Whatever the grouping, every answer below must hold.
+    svc.db().exec("BEGIN IMMEDIATE");
+    std::vector<Answer> answers(cases.size());
+    std::vector<std::thread> senders;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        senders.emplace_back([&, i] {
+            httplib::Client client("127.0.0.1", svc.port());
+            auto res = client.Post("/api/orders", {{"Authorization", "Bearer " + w.staff_token}},
+                                   cases[i].body.dump(), "application/json");
+            if (res)
+                answers[i] = {res->status, json::parse(res->body, nullptr, false), res->body};
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    svc.db().exec("COMMIT");
+    for (auto& t : senders)
+        t.join();
+
+    int64_t created = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(answers[i].status, cases[i].status) << cases[i].what << ": " << answers[i].raw;
+        created += cases[i].status == 201;
+    }
+    EXPECT_EQ(orders_stored(), orders_before + created);
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM order_items"), 1 + created); // one line each
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM orders WHERE client_id = 'offline-1'"), 1);
+    // The refused requests' tables stay free; the accepted ones are taken by their orders.
+    for (int t : {1, 3, 4})
+        EXPECT_EQ(table_state(t)["currentOrderId"], nullptr) << "table " << t;
+    for (auto [table, i] : {std::pair{0, 0}, {2, 2}, {5, 6}, {6, 7}})
+        EXPECT_EQ(table_state(table)["currentOrderId"], answers[i].body["id"]) << "table " << table;
+    // Bill numbers stay consecutive: a refusal takes none.
+    EXPECT_EQ(svc.count("SELECT MAX(bill_number) FROM orders"), orders_before + created);
 }
 
 } // namespace

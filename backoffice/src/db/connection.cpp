@@ -75,7 +75,7 @@ std::optional<double> Statement::optional_number(int col) const {
     return number(col);
 }
 
-Connection::Connection(const std::string& path) {
+Connection::Connection(const std::string& path, std::mutex* writer) : writer_(writer) {
     const int rc =
         sqlite3_open_v2(path.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -89,6 +89,8 @@ Connection::Connection(const std::string& path) {
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
     exec("PRAGMA foreign_keys=ON");
+    // Pages another connection wrote are then read from the shared mapping, not with a read().
+    exec("PRAGMA mmap_size=268435456");
 }
 
 Connection::~Connection() {
@@ -123,7 +125,9 @@ void Connection::exec(std::string_view sql) {
     }
 }
 
-WriteTransaction::WriteTransaction(Connection& conn) : conn_(conn) {
+WriteTransaction::WriteTransaction(Connection& conn)
+    : writer_(conn.writer() ? std::unique_lock(*conn.writer()) : std::unique_lock<std::mutex>()),
+      conn_(conn) {
     conn_.prepare("BEGIN IMMEDIATE").run();
 }
 
@@ -140,6 +144,8 @@ WriteTransaction::~WriteTransaction() {
 void WriteTransaction::commit() {
     conn_.prepare("COMMIT").run();
     done_ = true;
+    if (writer_.owns_lock())
+        writer_.unlock();
 }
 
 ConnectionPool::Lease::~Lease() {
@@ -158,7 +164,7 @@ ConnectionPool::Lease ConnectionPool::acquire() {
             return Lease(*this, std::move(conn));
         }
     }
-    return Lease(*this, std::make_unique<Connection>(path_));
+    return Lease(*this, std::make_unique<Connection>(path_, &writer_));
 }
 
 } // namespace plovani::db

@@ -1,6 +1,7 @@
 #pragma once
 // A thin RAII layer over SQLite: connections, cached prepared statements, transactions and a
-// pool that hands each worker thread a connection of its own.
+// pool that hands each worker thread a connection of its own; the pool's connections write one
+// at a time.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -65,7 +66,9 @@ class Statement {
 
 class Connection {
   public:
-    explicit Connection(const std::string& path);
+    // Connections that share a writer mutex write one at a time: waiting on it is far shorter
+    // than SQLite's busy-retry sleeps.
+    explicit Connection(const std::string& path, std::mutex* writer = nullptr);
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection();
@@ -74,9 +77,12 @@ class Connection {
     Statement& prepare(std::string_view sql);
     void exec(std::string_view sql);
     int64_t changes() const { return sqlite3_changes64(db_); }
+    bool in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+    std::mutex* writer() const { return writer_; }
 
   private:
     sqlite3* db_ = nullptr;
+    std::mutex* writer_;
     std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
 };
 
@@ -91,6 +97,7 @@ class WriteTransaction {
     void commit();
 
   private:
+    std::unique_lock<std::mutex> writer_;
     Connection& conn_;
     bool done_ = false;
 };
@@ -118,6 +125,7 @@ class ConnectionPool {
 
   private:
     std::string path_;
+    std::mutex writer_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> idle_;
 };

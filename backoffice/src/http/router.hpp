@@ -2,6 +2,7 @@
 // Route registration: every handler gets a pooled connection and, unless the route is public,
 // the authenticated caller; refusals become {"message": ...} answers.
 #include "db/connection.hpp"
+#include "db/group_commit.hpp"
 #include "http/auth.hpp"
 #include "http/menu_cache.hpp"
 #include "http/service_config.hpp"
@@ -18,10 +19,13 @@
 namespace plovani::http {
 
 struct ServiceState {
-    explicit ServiceState(ServiceConfig c) : config(std::move(c)), pool(config.db_path) {}
+    explicit ServiceState(ServiceConfig c)
+        : config(std::move(c)), pool(config.db_path), writer(pool) {}
     ServiceConfig config;
     db::ConnectionPool pool;
     MenuCache menu_cache;
+    // The order floor's writes, committed in groups.
+    db::GroupCommitter writer;
 };
 
 struct Call {
@@ -34,6 +38,16 @@ struct Call {
     const Caller& who() const { return *caller; }
     // The n-th path parameter of the route pattern.
     std::string param(size_t n) const { return req.matches[n]; }
+    // Runs job on the group-committed writer: the job gets this call with the writer's
+    // connection, and its reply comes back once its changes are durable.
+    template <class Job> auto write(Job job) -> decltype(job(*this)) {
+        std::optional<decltype(job(*this))> reply;
+        state.writer.run([&](db::Connection& writer) {
+            Call on_writer{req, writer, config, caller, state};
+            reply.emplace(job(on_writer));
+        });
+        return std::move(*reply);
+    }
 };
 
 struct Reply {

@@ -152,6 +152,11 @@ json optional_body(const httplib::Request& req) {
     return req.body.empty() ? json::object() : parse_object_body(req);
 }
 
+struct Placed {
+    int status;
+    std::string order_id;
+};
+
 Reply place_order(Call& c) {
     require_role(c.who(), kFloorRoles);
     const json body = parse_object_body(c.req);
@@ -161,85 +166,89 @@ Reply place_order(Call& c) {
     const std::string table_id = require_text(body, "tableId");
     const auto requested = lines_from(body);
 
-    db::WriteTransaction tx(c.conn);
-    const auto table = own_table(c, rid, table_id);
-    auto new_lines = price_lines(c.conn, rid, requested);
-    const auto coupon = coupon_from(c.conn, rid, body);
+    // Everything the decision rests on is read on the writer, so that two requests for the
+    // same table or client id decide one after the other.
+    const auto placed = c.write([&](Call& w) -> Placed {
+        const auto table = own_table(w, rid, table_id);
+        auto new_lines = price_lines(w.conn, rid, requested);
+        const auto coupon = coupon_from(w.conn, rid, body);
 
-    domain::PlacementFacts facts;
-    facts.request_has_id = request_id.has_value() && !request_id->empty();
-    if (facts.request_has_id) {
-        if (auto o = db::find_order(c.conn, *request_id)) {
-            if (o->restaurant_id != rid)
-                throw not_found("Order not found");
-            facts.by_service_id = domain::KnownOrder{o->id, o->status == "PENDING"};
-        } else if (auto o = db::find_order_by_client_id(c.conn, rid, *request_id)) {
-            facts.by_client_id = domain::KnownOrder{o->id, o->status == "PENDING"};
+        domain::PlacementFacts facts;
+        facts.request_has_id = request_id.has_value() && !request_id->empty();
+        if (facts.request_has_id) {
+            if (auto o = db::find_order(w.conn, *request_id)) {
+                if (o->restaurant_id != rid)
+                    throw not_found("Order not found");
+                facts.by_service_id = domain::KnownOrder{o->id, o->status == "PENDING"};
+            } else if (auto o = db::find_order_by_client_id(w.conn, rid, *request_id)) {
+                facts.by_client_id = domain::KnownOrder{o->id, o->status == "PENDING"};
+            }
         }
-    }
-    if (table.current_order_id) {
-        if (auto o = db::find_order(c.conn, *table.current_order_id); o && o->status == "PENDING") {
-            facts.pending_on_table = domain::KnownOrder{o->id, true};
+        if (table.current_order_id) {
+            if (auto o = db::find_order(w.conn, *table.current_order_id);
+                o && o->status == "PENDING") {
+                facts.pending_on_table = domain::KnownOrder{o->id, true};
+            }
         }
-    }
 
-    const auto decision = domain::decide_placement(facts);
-    const std::string now = iso_utc(Clock::now());
-    switch (decision.kind) {
-    case domain::Placement::RefuseCompleted:
-        throw conflict("This order has already been paid");
-    case domain::Placement::AnswerStored:
-        return {200, *db::order_json(c.conn, decision.order_id)};
-    case domain::Placement::CreateNew:
-    case domain::Placement::CreateWithClientId: {
-        db::OrderRow order;
-        order.id = new_uuid();
-        order.restaurant_id = rid;
-        order.bill_number = db::take_bill_number(c.conn, rid);
-        order.status = "PENDING";
-        order.table_number = table.number;
-        order.created_at = order.updated_at = now;
-        const AppliedCoupon applied = coupon.value_or(AppliedCoupon{});
-        order.coupon_code = applied.code;
-        set_amounts(c.conn, order, new_lines, applied.percent);
-        const std::optional<std::string> client_id =
-            decision.kind == domain::Placement::CreateWithClientId ? request_id : std::nullopt;
-        db::insert_order(c.conn, order, client_id);
-        db::insert_order_items(c.conn, order.id, new_lines, 0);
-        seat_order(c.conn, order, table, now);
-        db::update_order(c.conn, order);
-        tx.commit();
-        return {201, *db::order_json(c.conn, order.id)};
-    }
-    case domain::Placement::ReplaceLines: {
-        auto order = *db::find_order(c.conn, decision.order_id);
-        const AppliedCoupon applied = coupon.value_or(AppliedCoupon{});
-        order.coupon_code = applied.code;
-        db::delete_order_items(c.conn, order.id);
-        db::insert_order_items(c.conn, order.id, new_lines, 0);
-        set_amounts(c.conn, order, new_lines, applied.percent);
-        order.updated_at = now;
-        seat_order(c.conn, order, table, now);
-        db::update_order(c.conn, order);
-        tx.commit();
-        return {200, *db::order_json(c.conn, order.id)};
-    }
-    case domain::Placement::AddLines: {
-        auto order = *db::find_order(c.conn, decision.order_id);
-        auto all_lines = db::list_order_items(c.conn, order.id);
-        db::insert_order_items(c.conn, order.id, new_lines, static_cast<int64_t>(all_lines.size()));
-        all_lines.insert(all_lines.end(), new_lines.begin(), new_lines.end());
-        const AppliedCoupon applied = coupon ? *coupon : stored_coupon(c.conn, order);
-        order.coupon_code = applied.code;
-        set_amounts(c.conn, order, all_lines, applied.percent);
-        order.updated_at = now;
-        seat_order(c.conn, order, table, now);
-        db::update_order(c.conn, order);
-        tx.commit();
-        return {200, *db::order_json(c.conn, order.id)};
-    }
-    }
-    throw std::logic_error("unhandled placement");
+        const auto decision = domain::decide_placement(facts);
+        const std::string now = iso_utc(Clock::now());
+        switch (decision.kind) {
+        case domain::Placement::RefuseCompleted:
+            throw conflict("This order has already been paid");
+        case domain::Placement::AnswerStored:
+            return Placed{200, decision.order_id};
+        case domain::Placement::CreateNew:
+        case domain::Placement::CreateWithClientId: {
+            db::OrderRow order;
+            order.id = new_uuid();
+            order.restaurant_id = rid;
+            order.bill_number = db::take_bill_number(w.conn, rid);
+            order.status = "PENDING";
+            order.table_number = table.number;
+            order.created_at = order.updated_at = now;
+            const AppliedCoupon applied = coupon.value_or(AppliedCoupon{});
+            order.coupon_code = applied.code;
+            set_amounts(w.conn, order, new_lines, applied.percent);
+            const std::optional<std::string> client_id =
+                decision.kind == domain::Placement::CreateWithClientId ? request_id : std::nullopt;
+            db::insert_order(w.conn, order, client_id);
+            db::insert_order_items(w.conn, order.id, new_lines, 0);
+            seat_order(w.conn, order, table, now);
+            db::update_order(w.conn, order);
+            return Placed{201, order.id};
+        }
+        case domain::Placement::ReplaceLines: {
+            auto order = *db::find_order(w.conn, decision.order_id);
+            const AppliedCoupon applied = coupon.value_or(AppliedCoupon{});
+            order.coupon_code = applied.code;
+            db::delete_order_items(w.conn, order.id);
+            db::insert_order_items(w.conn, order.id, new_lines, 0);
+            set_amounts(w.conn, order, new_lines, applied.percent);
+            order.updated_at = now;
+            seat_order(w.conn, order, table, now);
+            db::update_order(w.conn, order);
+            return Placed{200, order.id};
+        }
+        case domain::Placement::AddLines: {
+            auto order = *db::find_order(w.conn, decision.order_id);
+            auto all_lines = db::list_order_items(w.conn, order.id);
+            db::insert_order_items(w.conn, order.id, new_lines,
+                                   static_cast<int64_t>(all_lines.size()));
+            all_lines.insert(all_lines.end(), new_lines.begin(), new_lines.end());
+            const AppliedCoupon applied = coupon ? *coupon : stored_coupon(w.conn, order);
+            order.coupon_code = applied.code;
+            set_amounts(w.conn, order, all_lines, applied.percent);
+            order.updated_at = now;
+            seat_order(w.conn, order, table, now);
+            db::update_order(w.conn, order);
+            return Placed{200, order.id};
+        }
+        }
+        throw std::logic_error("unhandled placement");
+    });
+    // Read after the commit, outside the writer, as any later read would.
+    return {placed.status, *db::order_json(c.conn, placed.order_id)};
 }
 
 // An inclusive range of local calendar dates as [from, to) instants in UTC.
@@ -287,38 +296,38 @@ void register_order_routes(Router& r) {
                    method = "CASH";
                if (method.size() > 32)
                    throw bad_request("paymentMethod is too long");
-               db::WriteTransaction tx(c.conn);
-               const auto order = own_order(c, c.param(1));
-               // A repeated payment (a replay) answers the paid order as it stands.
-               if (order.status != "COMPLETED")
-                   complete(c.conn, order, to_upper(method));
-               tx.commit();
-               return {200, *db::order_json(c.conn, order.id)};
+               return c.write([&](Call& w) -> Reply {
+                   const auto order = own_order(w, w.param(1));
+                   // A repeated payment (a replay) answers the paid order as it stands.
+                   if (order.status != "COMPLETED")
+                       complete(w.conn, order, to_upper(method));
+                   return {200, *db::order_json(w.conn, order.id)};
+               });
            });
 
     r.post(std::string("/api/orders/") + kId + "/transfer", Access::SignedIn, [](Call& c) -> Reply {
         require_role(c.who(), kFloorRoles);
         const json body = parse_object_body(c.req);
         const std::string target_id = require_text(body, "newTableId");
-        db::WriteTransaction tx(c.conn);
-        auto order = own_order(c, c.param(1));
-        if (order.status != "PENDING")
-            throw conflict("Only an open order can be moved");
-        auto target = db::find_table(c.conn, target_id);
-        if (!target || target->restaurant_id != order.restaurant_id) {
-            throw conflict("The target table does not belong to this restaurant");
-        }
-        if (order.table_id == target->id)
-            throw conflict("The order is already at this table");
-        if (target->status == "OCCUPIED" || target->current_order_id) {
-            throw conflict("Table " + target->number + " is already occupied");
-        }
-        const std::string now = iso_utc(Clock::now());
-        seat_order(c.conn, order, *target, now);
-        order.updated_at = now;
-        db::update_order(c.conn, order);
-        tx.commit();
-        return {200, *db::order_json(c.conn, order.id)};
+        return c.write([&](Call& w) -> Reply {
+            auto order = own_order(w, w.param(1));
+            if (order.status != "PENDING")
+                throw conflict("Only an open order can be moved");
+            auto target = db::find_table(w.conn, target_id);
+            if (!target || target->restaurant_id != order.restaurant_id) {
+                throw conflict("The target table does not belong to this restaurant");
+            }
+            if (order.table_id == target->id)
+                throw conflict("The order is already at this table");
+            if (target->status == "OCCUPIED" || target->current_order_id) {
+                throw conflict("Table " + target->number + " is already occupied");
+            }
+            const std::string now = iso_utc(Clock::now());
+            seat_order(w.conn, order, *target, now);
+            order.updated_at = now;
+            db::update_order(w.conn, order);
+            return {200, *db::order_json(w.conn, order.id)};
+        });
     });
 
     r.patch(std::string("/api/orders/") + kId + "/status", Access::SignedIn, [](Call& c) -> Reply {
@@ -328,16 +337,16 @@ void register_order_routes(Router& r) {
         if (status != "PENDING" && status != "COMPLETED") {
             throw bad_request("status must be PENDING or COMPLETED");
         }
-        db::WriteTransaction tx(c.conn);
-        const auto order = own_order(c, c.param(1));
-        if (status == "PENDING" && order.status == "COMPLETED") {
-            throw conflict("A paid order cannot be reopened");
-        }
-        if (status == "COMPLETED" && order.status != "COMPLETED") {
-            complete(c.conn, order, std::nullopt);
-        }
-        tx.commit();
-        return {200, *db::order_json(c.conn, order.id)};
+        return c.write([&](Call& w) -> Reply {
+            const auto order = own_order(w, w.param(1));
+            if (status == "PENDING" && order.status == "COMPLETED") {
+                throw conflict("A paid order cannot be reopened");
+            }
+            if (status == "COMPLETED" && order.status != "COMPLETED") {
+                complete(w.conn, order, std::nullopt);
+            }
+            return {200, *db::order_json(w.conn, order.id)};
+        });
     });
 }
 

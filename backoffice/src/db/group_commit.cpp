@@ -1,0 +1,81 @@
+#include "db/group_commit.hpp"
+
+namespace plovani::db {
+
+namespace {
+// Bounds how long the first job of a batch waits behind the others.
+constexpr size_t kMaxBatch = 128;
+} // namespace
+
+GroupCommitter::GroupCommitter(ConnectionPool& pool) : pool_(pool), thread_([this] { serve(); }) {}
+
+GroupCommitter::~GroupCommitter() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void GroupCommitter::run(Job job) {
+    std::promise<void> answered;
+    auto done = answered.get_future();
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back({std::move(job), std::move(answered)});
+    }
+    wake_.notify_one();
+    done.get();
+}
+
+void GroupCommitter::serve() {
+    for (;;) {
+        std::vector<Queued> batch;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty())
+                return;
+            while (!queue_.empty() && batch.size() < kMaxBatch) {
+                batch.push_back(std::move(queue_.front()));
+                queue_.pop_front();
+            }
+        }
+        run_batch(batch);
+    }
+}
+
+void GroupCommitter::run_batch(std::vector<Queued>& batch) {
+    std::vector<std::exception_ptr> refused(batch.size());
+    std::exception_ptr failed; // the whole batch's, when it could not commit
+    try {
+        auto conn = pool_.acquire();
+        WriteTransaction tx(*conn);
+        for (size_t i = 0; i < batch.size(); ++i) {
+            conn->prepare("SAVEPOINT job").run();
+            try {
+                batch[i].job(*conn);
+            } catch (...) {
+                refused[i] = std::current_exception();
+                // Some errors (a full disk) make SQLite drop the whole transaction.
+                if (!conn->in_transaction())
+                    throw;
+                conn->prepare("ROLLBACK TO job").run();
+            }
+            conn->prepare("RELEASE job").run();
+        }
+        tx.commit();
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    // A refusal may rest on an earlier job's changes, so it too waits for the commit.
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (auto error = failed ? failed : refused[i])
+            batch[i].answered.set_exception(error);
+        else
+            batch[i].answered.set_value();
+    }
+}
+
+} // namespace plovani::db

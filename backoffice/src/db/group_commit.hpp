@@ -1,0 +1,47 @@
+#pragma once
+// Group commit: write jobs from many request threads run on one writer thread, several to a
+// transaction, so one disk flush makes a whole batch durable. Each job runs in a savepoint of
+// its own: a job that throws undoes only its own changes. run() returns, or rethrows the job's
+// error, only once the batch's commit is over, so nobody is told of a change not yet durable.
+#include "db/connection.hpp"
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace plovani::db {
+
+class GroupCommitter {
+  public:
+    using Job = std::function<void(Connection&)>;
+
+    explicit GroupCommitter(ConnectionPool& pool);
+    GroupCommitter(const GroupCommitter&) = delete;
+    GroupCommitter& operator=(const GroupCommitter&) = delete;
+    // Finishes the jobs already queued.
+    ~GroupCommitter();
+
+    void run(Job job);
+
+  private:
+    struct Queued {
+        Job job;
+        std::promise<void> answered;
+    };
+    void serve();
+    void run_batch(std::vector<Queued>& batch);
+
+    ConnectionPool& pool_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Queued> queue_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+} // namespace plovani::db
