@@ -66,12 +66,46 @@ export function isPermanentSyncError(error: unknown): boolean {
   return status === 500 && PERMANENT_500.test(failureMessageText(error));
 }
 
-function replaceStrings(value: unknown, from: string, to: string): [unknown, boolean] {
-  if (typeof value === 'string') return value === from ? [to, true] : [value, false];
+/** Offline id → positions in the map where it is replaced, in recording order. */
+type IdIndex = Map<string, Array<[number, string]>>;
+
+function indexIds(map: SyncIdMap): IdIndex {
+  const index: IdIndex = new Map();
+  map.forEach((pair, at) => addToIndex(index, pair, at));
+  return index;
+}
+
+function addToIndex(index: IdIndex, [from, to]: [string, string], at: number): void {
+  const list = index.get(from);
+  if (list) list.push([at, to]);
+  else index.set(from, [[at, to]]);
+}
+
+/** The value after every mapping from position `after` on; undefined when none applies. */
+function resolveId(value: string, index: IdIndex): unknown {
+  let current = value;
+  let after = -1;
+  let replaced = false;
+  for (;;) {
+    const next = index.get(current)?.find(([at]) => at > after);
+    if (!next) return replaced ? current : undefined;
+    [after, current] = next;
+    replaced = true;
+    // only text is ever replaced, so a stored mapping to something else ends the chain
+    if (typeof current !== 'string') return current;
+  }
+}
+
+// One walk over the payload, whatever the map's length: the map grows with every created record.
+function replaceStrings(value: unknown, index: IdIndex): [unknown, boolean] {
+  if (typeof value === 'string') {
+    const resolved = resolveId(value, index);
+    return resolved === undefined ? [value, false] : [resolved, true];
+  }
   if (Array.isArray(value)) {
     let changed = false;
     const next = value.map((element) => {
-      const [replaced, did] = replaceStrings(element, from, to);
+      const [replaced, did] = replaceStrings(element, index);
       changed ||= did;
       return replaced;
     });
@@ -81,7 +115,7 @@ function replaceStrings(value: unknown, from: string, to: string): [unknown, boo
     let changed = false;
     const next: Body = {};
     for (const [key, member] of Object.entries(value)) {
-      const [replaced, did] = replaceStrings(member, from, to);
+      const [replaced, did] = replaceStrings(member, index);
       changed ||= did;
       next[key] = replaced;
     }
@@ -90,15 +124,17 @@ function replaceStrings(value: unknown, from: string, to: string): [unknown, boo
   return [value, false];
 }
 
+function substituteIndexed(payload: Body, index: IdIndex): Body {
+  return index.size === 0 ? payload : (replaceStrings(payload, index)[0] as Body);
+}
+
 /**
  * Puts the service's ids in place of mapped ones, wherever they stand in the payload, applying
  * the mappings in recording order so chains resolve. Only whole text values are replaced: a
  * short id must never alter a part of another value. The stored payload is left untouched.
  */
 export function substituteIds(payload: Body, map: SyncIdMap): Body {
-  let current: unknown = payload;
-  for (const [from, to] of map) current = replaceStrings(current, from, to)[0];
-  return current as Body;
+  return substituteIndexed(payload, indexIds(map));
 }
 
 function readJson(storage: KeyValueStorage, key: string): unknown {

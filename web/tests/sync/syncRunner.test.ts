@@ -62,6 +62,12 @@ describe('substituteIds', () => {
     });
   });
 
+  it('applies only mappings recorded after the one that produced a value', () => {
+    expect(substituteIds({ a: 'x', b: 'y' }, [['y', 'z'], ['x', 'y']])).toEqual({ a: 'y', b: 'z' });
+    expect(substituteIds({ id: 'a' }, [['a', 'b'], ['b', 'a'], ['a', 'c'], ['c', 'a']])).toEqual({ id: 'a' });
+    expect(substituteIds({ id: 'a' }, [['a', 'b'], ['a', 'c'], ['b', 'd']])).toEqual({ id: 'd' });
+  });
+
   it('gives the stored payload itself when nothing is mapped', () => {
     expect(substituteIds(payload, [['other', 'x']])).toBe(payload);
   });
