@@ -69,6 +69,13 @@ export function isPermanentSyncError(error: unknown): boolean {
 /** Offline id → positions in the map where it is replaced, in recording order. */
 type IdIndex = Map<string, Array<[number, string]>>;
 
+/** A run's id map: as stored, indexed for lookups, and as the text last stored. */
+interface RunIdMap {
+  pairs: SyncIdMap;
+  index: IdIndex;
+  text: string;
+}
+
 function indexIds(map: SyncIdMap): IdIndex {
   const index: IdIndex = new Map();
   map.forEach((pair, at) => addToIndex(index, pair, at));
@@ -205,7 +212,9 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
   const { storage, log } = env;
 
   // The stored queue is parsed again only when its text changed since this runner last saw
-  // it: a long queue would otherwise be parsed several times for every entry sent.
+  // it: a long queue would otherwise be parsed several times for every entry sent. The text
+  // kept is the one storage hands back, so an unchanged queue compares by identity, not by
+  // its whole length.
   let seenText: string | null = null;
   let seenQueue: SyncQueueEntry[] = [];
 
@@ -221,11 +230,22 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
     return seenQueue;
   }
 
-  function writeQueue(queue: SyncQueueEntry[]): void {
-    const text = JSON.stringify(queue);
+  function writeQueue(queue: SyncQueueEntry[], text = JSON.stringify(queue)): void {
     storage.setItem(SYNC_QUEUE_KEY, text);
-    seenText = text;
+    seenText = storage.getItem(SYNC_QUEUE_KEY) ?? text;
     seenQueue = queue;
+  }
+
+  /**
+   * The stored text without its first entry, cut out of the text rather than written anew,
+   * when it starts with that entry exactly as JSON writes it; null otherwise.
+   */
+  function textWithoutFirst(text: string, queue: SyncQueueEntry[]): string | null {
+    const first = JSON.stringify(queue[0]);
+    if (text[0] !== '[' || !text.startsWith(first, 1)) return null;
+    const end = first.length + 1;
+    if (queue.length === 1) return text.length === end + 1 && text[end] === ']' ? '[]' : null;
+    return text[end] === ',' ? `[${text.slice(end + 1)}` : null;
   }
 
   const publish = (changes: Partial<SyncRunnerState>) => {
@@ -303,7 +323,13 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
     const queue = readQueue() ?? [];
     const stored = queue.find((candidate) => candidate.id === entry.id);
     if (!stored || JSON.stringify(stored.payload) !== sentPayloadText) return;
-    writeQueue(queue.filter((candidate) => candidate.id !== entry.id));
+    const kept = queue.filter((candidate) => candidate.id !== entry.id);
+    // The usual case, the settled entry first and alone with its id: the rest of the text
+    // stays as stored, sparing a rewrite of the whole queue for every entry.
+    const cut = stored === queue[0] && kept.length === queue.length - 1 && seenText !== null
+      ? textWithoutFirst(seenText, queue)
+      : null;
+    writeQueue(kept, cut ?? undefined);
   }
 
   function keepDropped(entry: SyncQueueEntry, error: unknown): void {
@@ -323,11 +349,21 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
     storage.setItem(SYNC_DROPPED_KEY, JSON.stringify(dropped));
   }
 
+  /** Stores the map with one more mapping, extending its text rather than writing it anew. */
+  function recordMapping(map: RunIdMap, from: string, to: string): void {
+    const pair = JSON.stringify([from, to]);
+    const text = map.pairs.length === 0 ? `[${pair}]` : `${map.text.slice(0, -1)},${pair}]`;
+    storage.setItem(SYNC_ID_MAP_KEY, text);
+    map.text = text;
+    addToIndex(map.index, [from, to], map.pairs.length);
+    map.pairs.push([from, to]);
+  }
+
   /** Sends one entry; true when the run may go on with the next. */
-  async function replay(entry: SyncQueueEntry, map: SyncIdMap): Promise<boolean> {
+  async function replay(entry: SyncQueueEntry, map: RunIdMap): Promise<boolean> {
     const queuedPayload = (entry.payload ?? {}) as Body;
     const queuedText = JSON.stringify(entry.payload);
-    const body = substituteIds(queuedPayload, map);
+    const body = substituteIndexed(queuedPayload, map.index);
     let answer: { data?: unknown } | undefined;
     try {
       const call = callFor(env.api, entry.type, body);
@@ -353,10 +389,7 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
       if (entry.type === 'COMPLETE_PAYMENT') forgetPaidOrder(queuedPayload.id, body.id);
       const givenId = answerId(answer);
       const sentId = body.id === undefined || body.id === null ? '' : String(body.id);
-      if (givenId && sentId && givenId !== sentId) {
-        map.push([sentId, givenId]);
-        storage.setItem(SYNC_ID_MAP_KEY, JSON.stringify(map));
-      }
+      if (givenId && sentId && givenId !== sentId) recordMapping(map, sentId, givenId);
       settle(entry, queuedText);
     } catch (storageError) {
       // The service has the change but the queue could not record it: stop, send again later.
@@ -380,7 +413,8 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
     runInProgress = true;
     publish({ syncing: true });
     try {
-      const map = readIdMap(storage);
+      const pairs = readIdMap(storage);
+      const map: RunIdMap = { pairs, index: indexIds(pairs), text: JSON.stringify(pairs) };
       let processed = 0;
       for (;;) {
         const first = readQueue()?.[0];

@@ -258,6 +258,47 @@ describe('runSync', () => {
     expect(stored('offline_sync_queue')).toEqual([]);
   });
 
+  it.each([
+    ['as JSON writes it', (queue: unknown) => JSON.stringify(queue)],
+    ['in another layout', (queue: unknown) => JSON.stringify(queue, null, 2)],
+  ])('before each call storage holds the entries not yet settled and the map so far, stored %s', async (_name, write) => {
+    const s = setup();
+    const queue = [
+      ['CREATE_TABLE', { id: 'u-t', number: '9', capacity: 4, restaurantId: 'r1', status: 'EMPTY' }],
+      ['CREATE_ORDER', order('u-o', 'u-t')],
+      ['COMPLETE_PAYMENT', { id: 'u-o', paymentMethod: 'CASH' }],
+      ['DELETE_TABLE', { id: 'u-t' }],
+    ].map(([type, payload], i) => ({ id: `e${i + 1}`, type, payload, timestamp: 'x' }));
+    localStorage.setItem('offline_sync_queue', write(queue));
+    localStorage.setItem('offline_sync_id_map', JSON.stringify([['old', 's1']]));
+    const seen: unknown[] = [];
+    for (const name of ['createTable', 'createOrder', 'completePayment', 'removeTable']) {
+      s.service.during(name, () => seen.push([
+        (stored('offline_sync_queue') as SyncQueueEntry[]).map((e) => e.id), stored('offline_sync_id_map'),
+      ]));
+    }
+    await s.runner.runSync();
+    expect(seen).toEqual([
+      [['e1', 'e2', 'e3', 'e4'], [['old', 's1']]],
+      [['e2', 'e3', 'e4'], [['old', 's1'], ['u-t', 's101']]],
+      [['e3', 'e4'], [['old', 's1'], ['u-t', 's101'], ['u-o', 's102']]],
+      [['e4'], [['old', 's1'], ['u-t', 's101'], ['u-o', 's102'], ['s102', 's103']]],
+    ]);
+    expect(s.service.calls.at(-1)).toBe('removeTable s101');
+    expect(stored('offline_sync_queue')).toEqual([]);
+    expect(localStorage.getItem('offline_sync_id_map')).toBeNull();
+  });
+
+  it('removes every entry sharing the settled entry\'s id', async () => {
+    const s = setup([['DELETE_TABLE', { id: 't1' }], ['DELETE_COUPON', { id: 'k1' }], ['DELETE_TABLE', { id: 't1' }]]);
+    const queue = stored('offline_sync_queue') as SyncQueueEntry[];
+    queue[2].id = 'e1';
+    localStorage.setItem('offline_sync_queue', JSON.stringify(queue));
+    await s.runner.runSync();
+    expect(s.service.calls).toEqual(['removeTable t1', 'removeCoupon k1']);
+    expect(stored('offline_sync_queue')).toEqual([]);
+  });
+
   it('removes an unknown entry type without a call', async () => {
     const s = setup([['PRINT_RECEIPT', { id: 'x' }], ['DELETE_TABLE', { id: 't1' }]]);
     await s.runner.runSync();
