@@ -309,7 +309,7 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
       if (records === null) return;
       if (!Array.isArray(records)) throw new Error('the offline orders list is not a list');
       const kept = (records as Body[]).filter((record) => record.id !== queuedId && record.id !== sentId);
-      storage.setItem(OFFLINE_ORDERS_KEY, JSON.stringify(kept));
+      if (kept.length !== records.length) storage.setItem(OFFLINE_ORDERS_KEY, JSON.stringify(kept));
     } catch (error) {
       log.error('Clean orders queue error:', describeFailure(error));
     }
