@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 using namespace plovani::testing;
@@ -111,6 +112,117 @@ TEST_F(Orders, ServiceIdAddsTheOfflineLinesToTheOrder) {
     EXPECT_EQ(extended.body["couponCode"], "HALF50");
     EXPECT_DOUBLE_EQ(extended.body["discountAmount"], 70);
     EXPECT_EQ(orders_stored(), 1);
+}
+
+// The offline cart is cumulative and the app re-sends it (lost answers, payloads replaced
+// during a call, a stale offline record after a sync): an extension by service id replaces the
+// earlier extension and keeps the lines placed online, so nothing is ever counted twice.
+TEST_F(Orders, ExtensionBySameIdReplacesTheEarlierExtensionAndKeepsTheOnlineLines) {
+    using Lines = std::vector<std::pair<std::string, int>>;
+    struct Step {
+        bool by_id; // an extension by the order's service id, else an online whole-cart update
+        Lines sent;
+        Lines expected; // the order's lines afterwards, in order
+    };
+    struct Sequence {
+        const char* what;
+        int table;
+        std::vector<Step> steps;
+    };
+    const Lines B = {{"Veg Biryani", 2}};
+    const Lines E1 = {{"Butter Naan", 1}};
+    const Lines E1E2 = {{"Butter Naan", 1}, {"Masala Chai", 3}};
+    const Lines C = {{"Paneer Tikka", 1}, {"Masala Chai", 1}};
+    const Lines E3 = {{"Butter Naan", 2}};
+    auto plus = [](Lines a, const Lines& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<Sequence> sequences = {
+        {"extension sent twice, grown, then an online update",
+         0,
+         {{false, B, B},
+          {true, E1, plus(B, E1)},
+          {true, E1, plus(B, E1)},
+          {true, E1E2, plus(B, E1E2)},
+          {false, C, C},
+          {true, E3, plus(C, E3)},
+          {true, E3, plus(C, E3)}}},
+        {"extension of an item already on the order",
+         1,
+         {{false, {{"Masala Chai", 1}}, {{"Masala Chai", 1}}},
+          {true, {{"Masala Chai", 2}}, {{"Masala Chai", 1}, {"Masala Chai", 2}}},
+          {true, {{"Masala Chai", 2}}, {{"Masala Chai", 1}, {"Masala Chai", 2}}},
+          {true, {{"Masala Chai", 5}}, {{"Masala Chai", 1}, {"Masala Chai", 5}}}}},
+        {"online update right after an extension",
+         2,
+         {{false, B, B},
+          {true, E1E2, plus(B, E1E2)},
+          {false, plus(B, E1E2), plus(B, E1E2)},
+          {true, E3, plus(plus(B, E1E2), E3)},
+          {true, E3, plus(plus(B, E1E2), E3)}}},
+    };
+    const std::map<std::string, double> price = {
+        {"Veg Biryani", 100}, {"Butter Naan", 50}, {"Masala Chai", 40}, {"Paneer Tikka", 250}};
+    auto to_request = [&](const Lines& lines) {
+        std::vector<json> out;
+        for (const auto& [name, quantity] : lines)
+            out.push_back(line(name, quantity));
+        return out;
+    };
+    auto lines_of = [](const json& order) {
+        Lines out;
+        for (const auto& i : order["items"])
+            out.emplace_back(i["menuItemName"].get<std::string>(), i["quantity"].get<int>());
+        return out;
+    };
+    for (const auto& seq : sequences) {
+        std::string id;
+        for (size_t n = 0; n < seq.steps.size(); ++n) {
+            const auto& step = seq.steps[n];
+            const auto a = place(to_request(step.sent), seq.table,
+                                 step.by_id ? json{{"id", id}} : json::object());
+            SCOPED_TRACE(std::string(seq.what) + ", step " + std::to_string(n + 1));
+            ASSERT_EQ(a.status, n == 0 ? 201 : 200) << a.raw;
+            if (n == 0)
+                id = a.body["id"];
+            EXPECT_EQ(a.body["id"], id);
+            // What is stored, read back afresh, not only what the answer says.
+            const auto stored = svc.call("GET", "/api/orders/" + id, w.staff_token);
+            EXPECT_EQ(lines_of(stored.body), step.expected);
+            EXPECT_EQ(lines_of(a.body), step.expected);
+            double subtotal = 0;
+            for (const auto& [name, quantity] : step.expected)
+                subtotal += price.at(name) * quantity;
+            EXPECT_DOUBLE_EQ(stored.body["totalAmount"], subtotal);
+        }
+    }
+    EXPECT_EQ(orders_stored(), static_cast<int64_t>(sequences.size()));
+}
+
+TEST_F(Orders, RepeatedExtensionKeepsTheAmountsAndTheCoupon) {
+    auto first = place({line("Veg Biryani", 2)}, 0, {{"couponCode", "WELCOME10"}});
+    ASSERT_EQ(first.status, 201) << first.raw;
+    const std::string id = first.body["id"];
+    const json ext = {{"id", id}};
+    ASSERT_EQ(place({line("Butter Naan", 1)}, 0, ext).status, 200);
+    // Lost answer: the same payload again, then the grown one, then that one again.
+    const auto again = place({line("Butter Naan", 1)}, 0, ext);
+    ASSERT_EQ(again.status, 200) << again.raw;
+    EXPECT_DOUBLE_EQ(again.body["totalAmount"], 250);
+    EXPECT_DOUBLE_EQ(again.body["discountAmount"], 25);
+    EXPECT_DOUBLE_EQ(again.body["taxAmount"], 11.25);
+    EXPECT_DOUBLE_EQ(again.body["finalAmount"], 236.25);
+    place({line("Butter Naan", 1), line("Masala Chai", 2)}, 0, ext);
+    const auto grown = place({line("Butter Naan", 1), line("Masala Chai", 2)}, 0, ext);
+    ASSERT_EQ(grown.status, 200) << grown.raw;
+    // 200 + 50 + 80 = 330, 10% off = 297, 5% tax = 14.85.
+    EXPECT_EQ(grown.body["couponCode"], "WELCOME10");
+    EXPECT_DOUBLE_EQ(grown.body["totalAmount"], 330);
+    EXPECT_DOUBLE_EQ(grown.body["discountAmount"], 33);
+    EXPECT_DOUBLE_EQ(grown.body["taxAmount"], 14.85);
+    EXPECT_DOUBLE_EQ(grown.body["finalAmount"], 311.85);
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM order_items"), 3);
 }
 
 TEST_F(Orders, OfflineIdMakesOneOrderHoweverOftenItIsReplayed) {

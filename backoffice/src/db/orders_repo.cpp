@@ -175,12 +175,20 @@ void delete_order_items(Connection& conn, const std::string& order_id) {
     conn.prepare("DELETE FROM order_items WHERE order_id = ?").bind(1, order_id).run();
 }
 
+void delete_offline_extension_items(Connection& conn, const std::string& order_id) {
+    conn.prepare("DELETE FROM order_items WHERE order_id = ? AND offline_extension = 1")
+        .bind(1, order_id)
+        .run();
+}
+
 void insert_order_items(Connection& conn, const std::string& order_id,
-                        const std::vector<OrderItemRow>& items, int64_t first_position) {
+                        const std::vector<OrderItemRow>& items, int64_t first_position,
+                        bool offline_extension) {
     int64_t position = first_position;
     for (const auto& i : items) {
         conn.prepare("INSERT INTO order_items (id, order_id, position, menu_item_id, name, image, "
-                     "category_name, price, quantity) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                     "category_name, price, quantity, offline_extension) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
             .bind(1, i.id)
             .bind(2, order_id)
             .bind(3, position++)
@@ -190,6 +198,7 @@ void insert_order_items(Connection& conn, const std::string& order_id,
             .bind(7, i.category_name)
             .bind(8, i.price)
             .bind(9, i.quantity)
+            .bind(10, offline_extension)
             .run();
     }
 }

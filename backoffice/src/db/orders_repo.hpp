@@ -54,8 +54,11 @@ nlohmann::json list_orders_json(Connection& conn, const std::string& restaurant_
 void insert_order(Connection& conn, const OrderRow& o, const std::optional<std::string>& client_id);
 void update_order(Connection& conn, const OrderRow& o);
 void delete_order_items(Connection& conn, const std::string& order_id);
+// Removes only the lines the order received from an offline extension.
+void delete_offline_extension_items(Connection& conn, const std::string& order_id);
 void insert_order_items(Connection& conn, const std::string& order_id,
-                        const std::vector<OrderItemRow>& items, int64_t first_position);
+                        const std::vector<OrderItemRow>& items, int64_t first_position,
+                        bool offline_extension = false);
 
 // Deletes the restaurant's orders created within [from, to); answers the ids of the tables
 // that had one of them open.

@@ -3,8 +3,10 @@
 //  1. no id, the table has a PENDING order -> that order's lines become the request's lines
 //     (an online update always sends the whole cart);
 //  2. no id, the table is free -> a new order;
-//  3. an id this service issued for a PENDING order -> the request's lines are added to it
-//     (an order placed online and extended offline carries only the lines added offline);
+//  3. an id this service issued for a PENDING order -> the request's lines replace the lines
+//     an earlier case 3 added (the offline extension), the lines placed online stay: the
+//     payload carries only the lines added offline, but all of them, since the offline cart is
+//     cumulative and the app may re-send it;
 //  4. an id unknown to the service (made offline) -> a new order that remembers the client id;
 //     a later request with that client id gets the same order with its lines replaced by the
 //     request's (an offline order's payload always holds the whole offline order), or, once it
@@ -28,7 +30,7 @@ struct PlacementFacts {
 
 enum class Placement {
     ReplaceLines,       // cases 1 and the repeat of 4
-    AddLines,           // case 3
+    AddLines,           // case 3: online lines kept, offline extension replaced
     CreateNew,          // case 2
     CreateWithClientId, // case 4
     AnswerStored,       // a repeat of 4 after payment

@@ -232,9 +232,12 @@ Reply place_order(Call& c) {
         }
         case domain::Placement::AddLines: {
             auto order = *db::find_order(w.conn, decision.order_id);
+            // The request holds every line added offline so far: it replaces the earlier
+            // extension, so a re-sent or grown payload never counts a line twice.
+            db::delete_offline_extension_items(w.conn, order.id);
             auto all_lines = db::list_order_items(w.conn, order.id);
             db::insert_order_items(w.conn, order.id, new_lines,
-                                   static_cast<int64_t>(all_lines.size()));
+                                   static_cast<int64_t>(all_lines.size()), true);
             all_lines.insert(all_lines.end(), new_lines.begin(), new_lines.end());
             const AppliedCoupon applied = coupon ? *coupon : stored_coupon(w.conn, order);
             order.coupon_code = applied.code;
