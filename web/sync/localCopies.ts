@@ -186,7 +186,10 @@ export function checkCouponOffline(
   if (!Array.isArray(coupons)) return null;
   const wanted = code.trim().toUpperCase();
   return (
-    coupons.find((coupon) => String(coupon.code).toUpperCase() === wanted && coupon.isActive === true) ?? null
+    coupons.find(
+      (coupon) =>
+        typeof coupon.code === 'string' && coupon.code.toUpperCase() === wanted && coupon.isActive === true,
+    ) ?? null
   );
 }
 

@@ -152,7 +152,12 @@ function readJson(storage: KeyValueStorage, key: string): unknown {
 function readIdMap(storage: KeyValueStorage): SyncIdMap {
   try {
     const parsed = readJson(storage, SYNC_ID_MAP_KEY);
-    return Array.isArray(parsed) ? (parsed as SyncIdMap) : [];
+    if (!Array.isArray(parsed)) return [];
+    // A damaged pair must not stop every later run.
+    return parsed.filter(
+      (pair): pair is [string, string] =>
+        Array.isArray(pair) && typeof pair[0] === 'string' && typeof pair[1] === 'string',
+    );
   } catch {
     return [];
   }

@@ -193,6 +193,11 @@ describe('offline reading helpers', () => {
     expect(checkCouponOffline('r2', 'WELCOME10')).toBeNull();
   });
 
+  it('a coupon of the copy without a code matches no typed code', () => {
+    store('pos_coupons_', [{ id: 'k3', discountPercentage: 10, isActive: true }]);
+    expect(checkCouponOffline(R, 'undefined')).toBeNull();
+  });
+
   it('filters menu items by category id or category record', () => {
     const items = [
       { id: 'a', name: 'A', price: 1, categoryId: 'c1' },

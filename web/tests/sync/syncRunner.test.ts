@@ -258,6 +258,18 @@ describe('runSync', () => {
     expect(stored('offline_sync_queue')).toEqual([]);
   });
 
+  it('a damaged pair in the stored id map is skipped, not a reason to stop every run', async () => {
+    const s = setup();
+    localStorage.setItem(
+      'offline_sync_queue',
+      JSON.stringify([{ id: 'e1', type: 'DELETE_TABLE', payload: { id: 'u-t' }, timestamp: 'x' }]),
+    );
+    localStorage.setItem('offline_sync_id_map', JSON.stringify([null, ['u-t', 's7'], [1, 2]]));
+    await s.runner.runSync();
+    expect(s.service.calls).toEqual(['removeTable s7']);
+    expect(stored('offline_sync_queue')).toEqual([]);
+  });
+
   it.each([
     ['as JSON writes it', (queue: unknown) => JSON.stringify(queue)],
     ['in another layout', (queue: unknown) => JSON.stringify(queue, null, 2)],
