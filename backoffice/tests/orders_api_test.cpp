@@ -393,7 +393,8 @@ TEST_F(Orders, RefusalsInACommitGroupStoreNothingAndLeaveTheOthersWhole) {
             auto res = client.Post("/api/orders", {{"Authorization", "Bearer " + w.staff_token}},
                                    cases[i].body.dump(), "application/json");
             if (res)
-                answers[i] = {res->status, json::parse(res->body, nullptr, false), res->body};
+                answers[i] = {res->status, json::parse(res->body, nullptr, false), res->body,
+                              res->headers};
         });
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
