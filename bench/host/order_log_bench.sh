@@ -7,5 +7,6 @@ out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 g++ -std=c++20 -O2 -I"$src" "$root/bench/host/order_log_bench.cpp" \
     "$src/commands/order_log.cpp" "$src/commands/order_row.cpp" \
-    "$src/commands/csv_field.cpp" "$src/commands/os_file.cpp" -o "$out/order_log_bench"
+    "$src/commands/csv_field.cpp" "$src/commands/os_file.cpp" \
+    "$src/commands/utf8_text.cpp" -o "$out/order_log_bench"
 "$out/order_log_bench"
