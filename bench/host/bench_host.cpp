@@ -55,6 +55,15 @@ int main() {
                                 out.data());
         sink = sink + size;
     });
+    // The same decode into a buffer allocated anew each time, as any answer's body must be.
+    const double fresh = median_ms(kRounds, [&] {
+        std::vector<std::uint8_t> body(plain_size);
+        size_t size = body.size();
+        BrotliDecoderDecompress(script->brotli.size(),
+                                reinterpret_cast<const std::uint8_t*>(script->brotli.data()), &size,
+                                body.data());
+        sink = sink + size;
+    });
     const std::string uri = "plovani://localhost" + std::string(script->key);
     const double served = median_ms(
         kRounds, [&] { sink = sink + plovani::serve_page_request(table, {uri}).body.size(); });
@@ -62,7 +71,9 @@ int main() {
                 script->key.data(), script->brotli.size(), plain_size);
     std::printf("bare brotli decode: %.3f ms (median of %d)\n", bare, kRounds);
     std::printf("serve_page_request: %.3f ms (median of %d)\n", served, kRounds);
-    std::printf("serve / bare decode: %.3fx (goal <= 1.1x)\n", served / bare);
+    std::printf("bare decode into a fresh buffer: %.3f ms (median of %d)\n", fresh, kRounds);
+    std::printf("serve / bare decode: %.3fx (goal <= 1.1x); serve / fresh-buffer decode: %.3fx\n",
+                served / bare, served / fresh);
 
     const auto folder = std::filesystem::temp_directory_path() / "plovani-bench-order-log";
     std::filesystem::remove_all(folder);
