@@ -6,14 +6,13 @@ if [ -n "${DISPLAY:-}" ]; then
   exec "$@"
 fi
 xvfb_pid=""
-trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
-for n in $(seq 150 199); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  export DISPLAY=":$n"
-  break
-done
-[ -n "$xvfb_pid" ] || { echo "with_display.sh: no free display number" >&2; exit 1; }
+chosen=$(mktemp)
+trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; rm -f "$chosen"' EXIT
+# Xvfb picks a free display itself, so tests started side by side never share one.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$chosen" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$chosen" ] && break; sleep 0.05; done
+n=$(head -n 1 "$chosen")
+[ -n "$n" ] || { echo "with_display.sh: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$n"
 "$@"
