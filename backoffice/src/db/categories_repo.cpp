@@ -9,13 +9,6 @@ CategoryRow read(const Statement& s) {
     return {s.text(0), s.text(1), s.text(2), s.text(3), s.text(4)};
 }
 
-std::optional<CategoryRow> first(Statement& s) {
-    if (!s.step())
-        return std::nullopt;
-    auto row = read(s);
-    s.run();
-    return row;
-}
 } // namespace
 
 nlohmann::json to_json(const CategoryRow& c) {
@@ -29,7 +22,7 @@ nlohmann::json to_json(const CategoryRow& c) {
 std::optional<CategoryRow> find_category(Connection& conn, const std::string& id) {
     auto& s = conn.prepare("SELECT " CATEGORY_COLUMNS " FROM categories WHERE id = ?");
     s.bind(1, id);
-    return first(s);
+    return first_row(s, read);
 }
 
 std::optional<CategoryRow> find_category_by_client_id(Connection& conn,
@@ -38,17 +31,14 @@ std::optional<CategoryRow> find_category_by_client_id(Connection& conn,
     auto& s = conn.prepare("SELECT " CATEGORY_COLUMNS
                            " FROM categories WHERE restaurant_id = ? AND client_id = ?");
     s.bind(1, restaurant_id).bind(2, client_id);
-    return first(s);
+    return first_row(s, read);
 }
 
 std::vector<CategoryRow> list_categories(Connection& conn, const std::string& restaurant_id) {
     auto& s = conn.prepare("SELECT " CATEGORY_COLUMNS " FROM categories WHERE restaurant_id = ? "
                            "ORDER BY created_at, rowid");
     s.bind(1, restaurant_id);
-    std::vector<CategoryRow> out;
-    while (s.step())
-        out.push_back(read(s));
-    return out;
+    return all_rows(s, read);
 }
 
 void insert_category(Connection& conn, const CategoryRow& c,

@@ -64,6 +64,23 @@ class Statement {
     friend class Connection;
 };
 
+// The first row, read with `read`, after which the statement is finished; none without one.
+template <class Read> auto first_row(Statement& s, Read read) -> std::optional<decltype(read(s))> {
+    if (!s.step())
+        return std::nullopt;
+    auto row = read(s);
+    s.run();
+    return row;
+}
+
+// Every row, read with `read`.
+template <class Read> auto all_rows(Statement& s, Read read) -> std::vector<decltype(read(s))> {
+    std::vector<decltype(read(s))> out;
+    while (s.step())
+        out.push_back(read(s));
+    return out;
+}
+
 class Connection {
   public:
     // Connections that share a writer mutex write one at a time: waiting on it is far shorter

@@ -10,13 +10,6 @@ CouponRow read(const Statement& s) {
     return {s.text(0), s.text(1), s.text(2), s.number(3), s.integer(4) != 0, s.text(5), s.text(6)};
 }
 
-std::optional<CouponRow> first(Statement& s) {
-    if (!s.step())
-        return std::nullopt;
-    auto row = read(s);
-    s.run();
-    return row;
-}
 } // namespace
 
 nlohmann::json to_json(const CouponRow& c) {
@@ -32,7 +25,7 @@ nlohmann::json to_json(const CouponRow& c) {
 std::optional<CouponRow> find_coupon(Connection& conn, const std::string& id) {
     auto& s = conn.prepare("SELECT " COUPON_COLUMNS " FROM coupons WHERE id = ?");
     s.bind(1, id);
-    return first(s);
+    return first_row(s, read);
 }
 
 std::optional<CouponRow> find_coupon_by_client_id(Connection& conn,
@@ -41,7 +34,7 @@ std::optional<CouponRow> find_coupon_by_client_id(Connection& conn,
     auto& s = conn.prepare("SELECT " COUPON_COLUMNS
                            " FROM coupons WHERE restaurant_id = ? AND client_id = ?");
     s.bind(1, restaurant_id).bind(2, client_id);
-    return first(s);
+    return first_row(s, read);
 }
 
 std::optional<CouponRow> find_coupon_by_code(Connection& conn, const std::string& restaurant_id,
@@ -49,7 +42,7 @@ std::optional<CouponRow> find_coupon_by_code(Connection& conn, const std::string
     auto& s =
         conn.prepare("SELECT " COUPON_COLUMNS " FROM coupons WHERE restaurant_id = ? AND code = ?");
     s.bind(1, restaurant_id).bind(2, code);
-    return first(s);
+    return first_row(s, read);
 }
 
 std::vector<CouponRow> list_coupons(Connection& conn, const std::string& restaurant_id) {
@@ -57,10 +50,7 @@ std::vector<CouponRow> list_coupons(Connection& conn, const std::string& restaur
     auto& s = conn.prepare("SELECT " COUPON_COLUMNS " FROM coupons WHERE restaurant_id = ? "
                            "ORDER BY created_at DESC, rowid DESC");
     s.bind(1, restaurant_id);
-    std::vector<CouponRow> out;
-    while (s.step())
-        out.push_back(read(s));
-    return out;
+    return all_rows(s, read);
 }
 
 void insert_coupon(Connection& conn, const CouponRow& c,

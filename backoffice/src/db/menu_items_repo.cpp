@@ -13,13 +13,6 @@ MenuItemRow read(const Statement& s) {
             s.text(6), s.text(7), s.integer(8) != 0, s.text(9), s.text(10)};
 }
 
-std::optional<MenuItemRow> first(Statement& s) {
-    if (!s.step())
-        return std::nullopt;
-    auto row = read(s);
-    s.run();
-    return row;
-}
 } // namespace
 
 nlohmann::json to_json(const MenuItemRow& m) {
@@ -39,7 +32,7 @@ nlohmann::json to_json(const MenuItemRow& m) {
 std::optional<MenuItemRow> find_menu_item(Connection& conn, const std::string& id) {
     auto& s = conn.prepare(MENU_ITEM_SELECT "WHERE m.id = ?");
     s.bind(1, id);
-    return first(s);
+    return first_row(s, read);
 }
 
 std::optional<MenuItemRow> find_menu_item_by_client_id(Connection& conn,
@@ -47,7 +40,7 @@ std::optional<MenuItemRow> find_menu_item_by_client_id(Connection& conn,
                                                        const std::string& client_id) {
     auto& s = conn.prepare(MENU_ITEM_SELECT "WHERE m.restaurant_id = ? AND m.client_id = ?");
     s.bind(1, restaurant_id).bind(2, client_id);
-    return first(s);
+    return first_row(s, read);
 }
 
 std::vector<MenuItemRow> list_menu_items(Connection& conn, const std::string& restaurant_id,
@@ -60,10 +53,7 @@ std::vector<MenuItemRow> list_menu_items(Connection& conn, const std::string& re
     s.bind(1, restaurant_id);
     if (category_id)
         s.bind(2, *category_id);
-    std::vector<MenuItemRow> out;
-    while (s.step())
-        out.push_back(read(s));
-    return out;
+    return all_rows(s, read);
 }
 
 void insert_menu_item(Connection& conn, const MenuItemRow& m,

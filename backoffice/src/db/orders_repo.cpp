@@ -23,14 +23,6 @@ OrderItemRow read_item(const Statement& s, int offset) {
             s.text(offset + 4), s.number(offset + 5), s.integer(offset + 6)};
 }
 
-std::optional<OrderRow> first(Statement& s) {
-    if (!s.step())
-        return std::nullopt;
-    auto row = read_order(s);
-    s.run();
-    return row;
-}
-
 nlohmann::json opt(const std::optional<std::string>& v) {
     return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
 }
@@ -72,7 +64,7 @@ nlohmann::json to_json(const OrderRow& o, const std::vector<OrderItemRow>& items
 std::optional<OrderRow> find_order(Connection& conn, const std::string& id) {
     auto& s = conn.prepare("SELECT " ORDER_COLUMNS " FROM orders WHERE id = ?");
     s.bind(1, id);
-    return first(s);
+    return first_row(s, read_order);
 }
 
 std::optional<OrderRow> find_order_by_client_id(Connection& conn, const std::string& restaurant_id,
@@ -80,7 +72,7 @@ std::optional<OrderRow> find_order_by_client_id(Connection& conn, const std::str
     auto& s = conn.prepare("SELECT " ORDER_COLUMNS
                            " FROM orders WHERE restaurant_id = ? AND client_id = ?");
     s.bind(1, restaurant_id).bind(2, client_id);
-    return first(s);
+    return first_row(s, read_order);
 }
 
 std::vector<OrderItemRow> list_order_items(Connection& conn, const std::string& order_id) {

@@ -39,10 +39,7 @@ std::optional<RestaurantRow> find_restaurant(Connection& conn, const std::string
 std::vector<RestaurantRow> list_restaurants(Connection& conn) {
     auto& s = conn.prepare(std::string("SELECT ") + kColumns +
                            " FROM restaurants ORDER BY created_at, id");
-    std::vector<RestaurantRow> out;
-    while (s.step())
-        out.push_back(read(s));
-    return out;
+    return all_rows(s, read);
 }
 
 void insert_restaurant(Connection& conn, const RestaurantRow& r) {

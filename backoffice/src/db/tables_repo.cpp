@@ -11,13 +11,6 @@ TableRow read(const Statement& s) {
             s.text(4), s.optional_text(5), s.text(6), s.text(7)};
 }
 
-std::optional<TableRow> first(Statement& s) {
-    if (!s.step())
-        return std::nullopt;
-    auto row = read(s);
-    s.run();
-    return row;
-}
 } // namespace
 
 nlohmann::json to_json(const TableRow& t) {
@@ -34,7 +27,7 @@ nlohmann::json to_json(const TableRow& t) {
 std::optional<TableRow> find_table(Connection& conn, const std::string& id) {
     auto& s = conn.prepare("SELECT " TABLE_COLUMNS " FROM dining_tables WHERE id = ?");
     s.bind(1, id);
-    return first(s);
+    return first_row(s, read);
 }
 
 std::optional<TableRow> find_table_by_client_id(Connection& conn, const std::string& restaurant_id,
@@ -42,17 +35,14 @@ std::optional<TableRow> find_table_by_client_id(Connection& conn, const std::str
     auto& s = conn.prepare("SELECT " TABLE_COLUMNS
                            " FROM dining_tables WHERE restaurant_id = ? AND client_id = ?");
     s.bind(1, restaurant_id).bind(2, client_id);
-    return first(s);
+    return first_row(s, read);
 }
 
 std::vector<TableRow> list_tables(Connection& conn, const std::string& restaurant_id) {
     auto& s = conn.prepare("SELECT " TABLE_COLUMNS " FROM dining_tables WHERE restaurant_id = ? "
                            "ORDER BY created_at, rowid");
     s.bind(1, restaurant_id);
-    std::vector<TableRow> out;
-    while (s.step())
-        out.push_back(read(s));
-    return out;
+    return all_rows(s, read);
 }
 
 void insert_table(Connection& conn, const TableRow& t,

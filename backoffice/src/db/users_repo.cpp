@@ -10,13 +10,6 @@ UserRow read(const Statement& s) {
             s.text(4), s.text(5),          s.text(6), s.text(7)};
 }
 
-std::optional<UserRow> first(Statement& s) {
-    if (!s.step())
-        return std::nullopt;
-    auto row = read(s);
-    s.run();
-    return row;
-}
 } // namespace
 
 nlohmann::json to_json(const UserRow& u) {
@@ -32,13 +25,13 @@ nlohmann::json to_json(const UserRow& u) {
 std::optional<UserRow> find_user(Connection& conn, const std::string& id) {
     auto& s = conn.prepare("SELECT " USER_COLUMNS " FROM users WHERE id = ?");
     s.bind(1, id);
-    return first(s);
+    return first_row(s, read);
 }
 
 std::optional<UserRow> find_user_by_email(Connection& conn, const std::string& email) {
     auto& s = conn.prepare("SELECT " USER_COLUMNS " FROM users WHERE email = ?");
     s.bind(1, email);
-    return first(s);
+    return first_row(s, read);
 }
 
 std::vector<UserRow> list_users(Connection& conn, const std::optional<std::string>& restaurant_id) {
@@ -53,17 +46,14 @@ std::vector<UserRow> list_users(Connection& conn, const std::optional<std::strin
             : conn.prepare(std::string("SELECT " USER_COLUMNS " FROM users") + order);
     if (restaurant_id)
         s.bind(1, *restaurant_id);
-    std::vector<UserRow> out;
-    while (s.step())
-        out.push_back(read(s));
-    return out;
+    return all_rows(s, read);
 }
 
 std::optional<UserRow> find_restaurant_admin(Connection& conn, const std::string& restaurant_id) {
     auto& s = conn.prepare("SELECT " USER_COLUMNS " FROM users WHERE restaurant_id = ? AND "
                            "role = 'ADMIN' ORDER BY created_at, id LIMIT 1");
     s.bind(1, restaurant_id);
-    return first(s);
+    return first_row(s, read);
 }
 
 bool email_taken(Connection& conn, const std::string& email) {
