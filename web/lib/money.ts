@@ -1,4 +1,5 @@
-// Money display shared by the bills and the order, floor, menu and dashboard screens.
+// Money display: two decimals on the bills and the order, floor, menu and dashboard screens;
+// grouped with at most three decimals on the report screens.
 
 /**
  * Two decimals from the exact double value, an exact tie going up: 0.125 → "0.13",
@@ -20,4 +21,32 @@ export function formatMoney(amount: number): string {
 /** A discount line: "- ₹25.00". */
 export function formatDiscount(amount: number): string {
   return `- ${formatMoney(amount)}`;
+}
+
+/**
+ * A service amount as a number: a numeric text as its number; missing, null or anything
+ * that is not a finite number as 0, so no screen or export ever shows "NaN" or "null".
+ */
+export function amountOf(value: unknown): number {
+  if (typeof value === 'number') return Number.isFinite(value) ? value : 0;
+  if (typeof value === 'string' && value.trim() !== '') {
+    const parsed = Number(value);
+    return Number.isFinite(parsed) ? parsed : 0;
+  }
+  return 0;
+}
+
+/**
+ * "₹" and the amount with the locale's digit grouping and at most three decimals, as the
+ * report screens show it; `locales` defaults to the web view's own.
+ */
+export function formatMoneyGrouped(value: unknown, locales?: Intl.LocalesArgument): string {
+  // `|| 0` keeps a negative zero from showing as "-0".
+  const text = (amountOf(value) || 0).toLocaleString(locales, { maximumFractionDigits: 3 });
+  return `₹${text}`;
+}
+
+/** "₹" and the amount in whole rupees, halves upwards, without grouping: 249.5 → "₹250". */
+export function formatWholeRupees(value: unknown): string {
+  return `₹${Math.round(amountOf(value)) || 0}`;
 }
