@@ -1,5 +1,6 @@
 import { HashRouter, Navigate, Route, Routes } from 'react-router';
 import LoginPage from '../pages/login/LoginPage';
+import MenuPage from '../pages/menu/MenuPage';
 import Placeholder from '../pages/Placeholder';
 import PosPage from '../pages/pos/PosPage';
 import AppLayout from './AppLayout';
@@ -13,7 +14,7 @@ export function AppRoutes() {
         <Route index element={<RoleGuard roles={['ADMIN']}><Placeholder title="Dashboard" /></RoleGuard>} />
         <Route path="pos" element={<RoleGuard roles={['ADMIN', 'STAFF']}><PosPage /></RoleGuard>} />
         <Route path="tables" element={<RoleGuard roles={['ADMIN', 'STAFF']}><Placeholder title="Table Management" /></RoleGuard>} />
-        <Route path="menu" element={<RoleGuard roles={['ADMIN']}><Placeholder title="Menu Management" /></RoleGuard>} />
+        <Route path="menu" element={<RoleGuard roles={['ADMIN']}><MenuPage /></RoleGuard>} />
         <Route path="coupons" element={<RoleGuard roles={['ADMIN']}><Placeholder title="Coupons" /></RoleGuard>} />
         <Route path="analytics" element={<RoleGuard roles={['ADMIN']}><Placeholder title="Analytics" /></RoleGuard>} />
         <Route path="settings" element={<RoleGuard><Placeholder title="Settings" /></RoleGuard>} />

@@ -1,0 +1,99 @@
+import { Eye, EyeOff, ImageIcon, Pen, Trash2 } from 'lucide-react';
+import { memo } from 'react';
+import { cn } from '../../components/cn';
+import { formatMoney } from '../../lib/money';
+import type { MenuItem } from '../../lib/types';
+
+interface RowActions {
+  onToggle: (id: string) => void;
+  onEdit: (item: MenuItem) => void;
+  onDelete: (id: string) => void;
+}
+
+// Rows only draw again when their own item or tick changes, so ticking one of 2,000 is cheap.
+const MenuRow = memo(function MenuRow({ item, selected, onToggle, onEdit, onDelete }: RowActions & { item: MenuItem; selected: boolean }) {
+  return (
+    <tr data-testid="menu-row" className={cn('group border-t border-border', selected && 'bg-primary-light/60')}>
+      <td className="px-6 py-4">
+        <input type="checkbox" aria-label={`Select ${item.name}`} checked={selected} onChange={() => onToggle(item.id)} />
+      </td>
+      <td className="px-6 py-4">
+        <div className="font-bold">{item.name}</div>
+        <div className="text-xs text-secondary">ID: {String(item.id).slice(0, 8)}</div>
+      </td>
+      <td className="px-6 py-4 text-secondary">{item.category?.name ?? ''}</td>
+      <td className="px-6 py-4 font-bold">{formatMoney(Number(item.price))}</td>
+      <td className="px-6 py-4">
+        {item.isAvailable ? (
+          <span className="inline-flex items-center gap-1 text-sm font-semibold text-success">
+            <Eye className="h-4 w-4" />
+            Available
+          </span>
+        ) : (
+          <span className="inline-flex items-center gap-1 text-sm font-semibold text-secondary opacity-60">
+            <EyeOff className="h-4 w-4" />
+            Hidden
+          </span>
+        )}
+      </td>
+      <td className="px-6 py-4 text-right">
+        <div className="inline-flex gap-2 opacity-0 transition-opacity group-hover:opacity-100 focus-within:opacity-100">
+          <button type="button" aria-label={`Edit ${item.name}`} className="rounded-lg p-2 text-secondary hover:bg-primary-light hover:text-primary" onClick={() => onEdit(item)}>
+            <Pen className="h-4 w-4" />
+          </button>
+          <button type="button" aria-label={`Delete ${item.name}`} className="rounded-lg p-2 text-secondary hover:bg-primary-light hover:text-primary" onClick={() => onDelete(item.id)}>
+            <Trash2 className="h-4 w-4" />
+          </button>
+        </div>
+      </td>
+    </tr>
+  );
+});
+
+export function MenuTable(
+  props: RowActions & {
+    items: readonly MenuItem[];
+    selection: readonly string[];
+    allSelected: boolean;
+    loading: boolean;
+    onToggleAll: () => void;
+  },
+) {
+  const selected = new Set(props.selection);
+  return (
+    <div className="card">
+      <table className="w-full text-left">
+        <thead className="bg-background text-xs font-black tracking-widest text-secondary uppercase">
+          <tr>
+            <th className="px-6 py-4">
+              <input type="checkbox" aria-label="Select all visible items" checked={props.allSelected} onChange={props.onToggleAll} />
+            </th>
+            <th className="px-6 py-4">Item</th>
+            <th className="px-6 py-4">Category</th>
+            <th className="px-6 py-4">Price</th>
+            <th className="px-6 py-4">Status</th>
+            <th className="px-6 py-4 text-right">Actions</th>
+          </tr>
+        </thead>
+        <tbody>
+          {props.items.map((item) => (
+            <MenuRow
+              key={item.id}
+              item={item}
+              selected={selected.has(item.id)}
+              onToggle={props.onToggle}
+              onEdit={props.onEdit}
+              onDelete={props.onDelete}
+            />
+          ))}
+        </tbody>
+      </table>
+      {props.items.length === 0 && !props.loading && (
+        <div className="flex flex-col items-center gap-3 py-16 text-secondary">
+          <ImageIcon className="h-10 w-10" />
+          <p>No items found. Create some to get started!</p>
+        </div>
+      )}
+    </div>
+  );
+}
