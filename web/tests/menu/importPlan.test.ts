@@ -12,8 +12,9 @@ function env() {
   return { newId: () => `id-${++n}`, now: () => '2026-01-02T03:04:05.000Z' };
 }
 const stored = (categories: Category[], items: MenuItem[] = []) => ({ categories, items });
+const fields = (op: { payload: object }) => op.payload as { id: string; name: string; categoryId?: string };
 const summary = (plan: ReturnType<typeof planOfflineImport>) =>
-  plan.operations.map((op) => `${op.type}:${op.payload.name}:${'categoryId' in op.payload ? op.payload.categoryId : op.payload.id}`);
+  plan.operations.map((op) => `${op.type}:${fields(op).name}:${fields(op).categoryId ?? fields(op).id}`);
 
 describe('planOfflineImport', () => {
   it('matches stored categories case and blanks aside, and creates each new one once, before its first item', () => {
@@ -41,7 +42,7 @@ describe('planOfflineImport', () => {
     const rows = Array.from({ length: 10 }, (_, i) => row(`Dish ${i}`, 'Specials'));
     const plan = planOfflineImport(rows, stored([]), R, env());
     expect(plan.operations.map((op) => op.type)).toEqual(['CREATE_CATEGORY', ...Array(10).fill('CREATE_MENU_ITEM')]);
-    expect(plan.operations.slice(1).map((op) => op.payload.name)).toEqual(rows.map((r) => r.name));
+    expect(plan.operations.slice(1).map((op) => fields(op).name)).toEqual(rows.map((r) => r.name));
   });
 
   it('of two stored categories with the same key the later one wins', () => {
