@@ -11,7 +11,8 @@ export async function deliverCsv(content: string, fileName: string): Promise<Csv
   return 'downloaded';
 }
 
-function downloadText(content: string, fileName: string, type: string): void {
+/** Offers generated text as a download through a hidden link, clicked once. */
+export function downloadText(content: string, fileName: string, type: string): void {
   const url = URL.createObjectURL(new Blob([content], { type }));
   const link = document.createElement('a');
   link.href = url;

@@ -1,7 +1,6 @@
 // The sample spreadsheet handed out by the import wizard; it imports without changes.
 
 export const MENU_TEMPLATE_NAME = 'menu_template.csv';
-export const MENU_TEMPLATE_TYPE = 'text/csv;charset=utf-8;';
 
 export const MENU_TEMPLATE_LINES = [
   'Item Name,Category,Price,Emoji,Description,Available',

@@ -1,14 +1,15 @@
 import { CircleAlert, CircleCheck, Download, FileText, Upload, X } from 'lucide-react';
 import { useRef, useState, type ReactNode } from 'react';
 import { cn } from '../../components/cn';
-import { downloadGeneratedFile } from '../../lib/fileDownload';
+import { CSV_MIME_TYPE, downloadText } from '../../lib/csvDelivery';
 import { canImport, type ImportTarget } from '../../lib/menuImportRows';
-import { MENU_TEMPLATE_NAME, MENU_TEMPLATE_TEXT, MENU_TEMPLATE_TYPE } from '../../lib/menuTemplate';
+import { MENU_TEMPLATE_NAME, MENU_TEMPLATE_TEXT } from '../../lib/menuTemplate';
 import { formatMoney } from '../../lib/money';
 import { useCsvImport, type CsvImportState } from './useCsvImport';
 
+/** A download in the desktop host as in a browser: the template never goes to the save dialog. */
 export function downloadMenuTemplate(): void {
-  downloadGeneratedFile(MENU_TEMPLATE_NAME, MENU_TEMPLATE_TEXT, MENU_TEMPLATE_TYPE);
+  downloadText(MENU_TEMPLATE_TEXT, MENU_TEMPLATE_NAME, CSV_MIME_TYPE);
 }
 
 const MAPPING_LISTS: ReadonlyArray<{ label: string; target: ImportTarget }> = [
