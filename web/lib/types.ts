@@ -172,4 +172,21 @@ export interface OfflineOrder {
   updatedAt: string;
   paymentMethod?: string;
   isFinalBill?: boolean;
+  /** This terminal's offline edit of the order: names it at the service, so a re-send is exact. */
+  editId?: string;
+  /** The lines the service held when the edit began; absent when this terminal never read them. */
+  baseItems?: BaseLine[];
 }
+
+export interface BaseLine {
+  menuItemId: string;
+  quantity: number;
+}
+
+/** An Order or OfflineOrder, with the keys the screens add before showing or logging it. */
+export type BillOrder = (Order | OfflineOrder) & {
+  tableName?: string;
+  timestamp?: string;
+  isDraft?: boolean;
+  isFinalBill?: boolean;
+};

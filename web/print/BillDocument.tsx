@@ -1,19 +1,11 @@
 import { Check, CreditCard } from 'lucide-react';
 import { formatDiscount, formatMoney, twoDecimals } from '../lib/money';
 import { gstRateOf, readNumber, readOrderAmounts } from '../lib/pricing';
-import type { OfflineOrder, OfflineOrderItem, Order, OrderItem, Restaurant, Table, User } from '../lib/types';
+import type { BillOrder, OfflineOrderItem, Order, OrderItem, Restaurant, Table, User } from '../lib/types';
 
 // Printed when the restaurant record has no address or telephone of its own.
 export const SAMPLE_ADDRESS = '12 Marine Drive, Kochi, Kerala 682031';
 export const SAMPLE_PHONE = '+91 484 000 0000';
-
-/** An Order or OfflineOrder, with the keys the order screen adds before showing it. */
-export type BillOrder = (Order | OfflineOrder) & {
-  tableName?: string;
-  timestamp?: string;
-  isDraft?: boolean;
-  isFinalBill?: boolean;
-};
 
 type BillItem = Partial<OrderItem> & Partial<OfflineOrderItem>;
 

@@ -1,12 +1,30 @@
 // The header's connection badge and sync button, and the runner's life inside the shell.
 import { useEffect, useRef, useState } from 'react';
-import { RotateCw, Wifi, WifiOff } from 'lucide-react';
+import { RotateCw, TriangleAlert, Wifi, WifiOff } from 'lucide-react';
 import { clsx as cn } from 'clsx';
+import { DroppedChanges } from './DroppedChanges';
 import { OFFLINE_ORDER_QUEUED_EVENT } from './offlineQueue';
 import { serviceSyncApi } from './syncApi';
 import { createSyncRunner, type SyncEnv, type SyncRunner as Runner, type SyncRunnerState } from './syncRunner';
 
 const RECOUNT_INTERVAL_MS = 4000;
+
+const SYNC_LOCK = 'plovani-offline-sync';
+
+/** One run across every window of this storage, where the platform has Web Locks. */
+function webLockExclusive(): SyncEnv['exclusive'] {
+  const locks = typeof navigator !== 'undefined' ? navigator.locks : undefined;
+  if (!locks) return undefined;
+  return async (run) => {
+    let ran = false;
+    await locks.request(SYNC_LOCK, { ifAvailable: true }, async (lock) => {
+      if (!lock) return;
+      ran = true;
+      await run();
+    });
+    return ran;
+  };
+}
 
 function browserSyncEnv(): SyncEnv {
   return {
@@ -17,14 +35,17 @@ function browserSyncEnv(): SyncEnv {
     log: console,
     newId: () => crypto.randomUUID(),
     now: () => new Date(),
+    exclusive: webLockExclusive(),
   };
 }
 
 const PILL = 'inline-flex items-center gap-1.5 rounded-full border px-3 py-1 text-[11px] font-bold tracking-widest uppercase';
 
 export default function SyncRunner({ env }: { env?: SyncEnv }) {
-  const [runnerState, setRunnerState] = useState<SyncRunnerState>({ pending: 0, syncing: false });
-  const [runner] = useState<Runner>(() => createSyncRunner(env ?? browserSyncEnv(), setRunnerState));
+  const [runnerState, setRunnerState] = useState<SyncRunnerState>({ pending: 0, syncing: false, dropped: 0 });
+  const [runEnv] = useState<SyncEnv>(() => env ?? browserSyncEnv());
+  const [runner] = useState<Runner>(() => createSyncRunner(runEnv, setRunnerState));
+  const [droppedOpen, setDroppedOpen] = useState(false);
   const [online, setOnline] = useState(() => navigator.onLine);
   // Strict mode mounts twice; the old-format migration must still happen once per shell.
   const migrated = useRef(false);
@@ -55,7 +76,7 @@ export default function SyncRunner({ env }: { env?: SyncEnv }) {
     };
   }, [runner]);
 
-  const { pending, syncing } = runnerState;
+  const { pending, syncing, dropped } = runnerState;
   return (
     <div className="flex items-center gap-3">
       {online ? (
@@ -85,6 +106,25 @@ export default function SyncRunner({ env }: { env?: SyncEnv }) {
           <RotateCw className={cn('h-3.5 w-3.5', syncing && 'animate-spin')} aria-hidden />
           {syncing ? 'Syncing...' : `Sync (${pending} pending)`}
         </button>
+      )}
+      {dropped > 0 && (
+        <button
+          type="button"
+          className={cn(PILL, 'border-red-400 bg-red-600 text-white hover:bg-red-700')}
+          title="Changes the server refused: look at them"
+          onClick={() => setDroppedOpen(true)}
+        >
+          <TriangleAlert className="h-3.5 w-3.5" aria-hidden />
+          {`${dropped} not sent`}
+        </button>
+      )}
+      {droppedOpen && (
+        <DroppedChanges
+          storage={runEnv.storage}
+          onChanged={() => runner.recountPending()}
+          onSendAgain={() => void runner.runSync()}
+          onClose={() => setDroppedOpen(false)}
+        />
       )}
     </div>
   );

@@ -1,9 +1,7 @@
 // Per-restaurant copies of what the screens load, so they keep working without a connection.
-import type { Coupon, MenuItem, OfflineOrder, Order } from '../lib/types';
-import { findOfflineOrder, type KeyValueStorage } from '../store/offlineOrders';
+import type { KeyValueStorage } from '../lib/storage';
+import type { Coupon, MenuItem, Order } from '../lib/types';
 import { describeFailure } from './failure';
-
-export { findOfflineOrder };
 
 export const COPY_PREFIX = {
   restaurant: 'pos_restaurant_',
@@ -12,6 +10,7 @@ export const COPY_PREFIX = {
   tables: 'pos_tables_',
   coupons: 'pos_coupons_',
   analytics: 'pos_analytics_',
+  orders: 'pos_orders_',
 } as const;
 
 export type CopyPrefix = (typeof COPY_PREFIX)[keyof typeof COPY_PREFIX];
@@ -193,30 +192,40 @@ export function checkCouponOffline(
   );
 }
 
-export type LoadedOrder = { source: 'service'; order: Order } | { source: 'offline'; order: OfflineOrder };
+/** Open orders as this terminal last read them from the service, by every id they are known by. */
+type OrderCopies = Record<string, Order>;
+
+function readOrderCopies(restaurantId: string, storage: KeyValueStorage): OrderCopies {
+  const copies = readLocalCopy<OrderCopies>(COPY_PREFIX.orders, restaurantId, storage);
+  return copies !== null && typeof copies === 'object' && !Array.isArray(copies) ? copies : {};
+}
 
 /**
- * One order's details: the service's when online, else (or after a failed fetch) the
- * record kept in `offline_orders_queue`; null when neither has it.
+ * Keeps an open order as the service answered it, under its id and the other ids it goes by
+ * (the offline id it was made with); a paid one is forgotten, so the copy holds open orders only.
  */
-export async function loadOrderWithFallback(
-  orderId: string,
-  fetchOrder: (id: string) => Promise<{ data: Order }>,
-  failureText: string,
-  options: { isOnline?: () => boolean; storage?: KeyValueStorage; log?: Pick<Console, 'error'> } = {},
-): Promise<LoadedOrder | null> {
-  const isOnline = options.isOnline ?? (() => navigator.onLine);
-  const log = options.log ?? console;
-  if (isOnline()) {
-    try {
-      const { data } = await fetchOrder(orderId);
-      return { source: 'service', order: data };
-    } catch (error) {
-      log.error(failureText, describeFailure(error));
-    }
-  } else {
-    log.error(failureText);
+export function rememberOrder(
+  restaurantId: string | null | undefined,
+  order: Order,
+  otherIds: ReadonlyArray<string> = [],
+  storage: KeyValueStorage = localStorage,
+): void {
+  if (!restaurantId || !order?.id) return;
+  const copies = readOrderCopies(restaurantId, storage);
+  const ids = new Set([order.id, ...otherIds.filter(Boolean)]);
+  for (const [id, kept] of Object.entries(copies)) if (kept?.id === order.id) ids.add(id);
+  for (const id of ids) {
+    if (order.status === 'COMPLETED') delete copies[id];
+    else copies[id] = order;
   }
-  const record = findOfflineOrder(orderId, options.storage);
-  return record ? { source: 'offline', order: record } : null;
+  writeLocalCopy(COPY_PREFIX.orders, restaurantId, copies, storage);
+}
+
+export function knownOrder(
+  restaurantId: string | null | undefined,
+  orderId: string,
+  storage: KeyValueStorage = localStorage,
+): Order | null {
+  if (!restaurantId) return null;
+  return readOrderCopies(restaurantId, storage)[orderId] ?? null;
 }

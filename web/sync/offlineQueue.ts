@@ -1,6 +1,6 @@
 // The queue of changes made without a connection (`offline_sync_queue`), oldest first.
-import type { SyncEntryType, SyncQueueEntry } from '../lib/types';
-import type { KeyValueStorage } from '../store/offlineOrders';
+import type { BaseLine, SyncEntryType, SyncQueueEntry } from '../lib/types';
+import type { KeyValueStorage } from '../lib/storage';
 
 export const SYNC_QUEUE_KEY = 'offline_sync_queue';
 export const OFFLINE_ORDER_QUEUED_EVENT = 'offline-order-queued';
@@ -12,7 +12,15 @@ export interface OrderLinePayload {
 }
 
 export interface SyncPayloads {
-  CREATE_ORDER: { id: string; restaurantId: string; tableId: string; items: OrderLinePayload[]; couponCode: string | null };
+  CREATE_ORDER: {
+    id: string;
+    restaurantId: string | null | undefined;
+    tableId: string;
+    items: OrderLinePayload[];
+    couponCode: string | null;
+    editId?: string;
+    baseItems?: BaseLine[];
+  };
   COMPLETE_PAYMENT: { id: string; paymentMethod: string };
   CREATE_TABLE: { id: string; number: string; capacity: number; restaurantId: string; status: 'EMPTY' };
   DELETE_TABLE: { id: string };
@@ -47,22 +55,6 @@ export function browserQueueEnv(): QueueEnv {
 }
 
 // Payload builders keep each type's members in the order the service and the replay expect.
-
-export function orderPayload(
-  id: string,
-  restaurantId: string,
-  tableId: string,
-  lines: ReadonlyArray<{ id: string; quantity: number; price: number | string }>,
-  couponCode: string | null | undefined,
-): SyncPayloads['CREATE_ORDER'] {
-  return {
-    id,
-    restaurantId,
-    tableId,
-    items: lines.map((line) => ({ menuItemId: line.id, quantity: Math.trunc(line.quantity), price: line.price })),
-    couponCode: couponCode || null,
-  };
-}
 
 export function paymentPayload(id: string): SyncPayloads['COMPLETE_PAYMENT'] {
   return { id, paymentMethod: 'CASH' };

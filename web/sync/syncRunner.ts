@@ -1,12 +1,12 @@
 // Replays the offline queue against the service, oldest entry first, one run at a time.
+import type { KeyValueStorage } from '../lib/storage';
 import type { SyncQueueEntry } from '../lib/types';
-import { OFFLINE_ORDERS_KEY, type KeyValueStorage } from '../store/offlineOrders';
+import { keepDropped, readDropped } from './droppedEntries';
 import { describeFailure, failureMessageText, failureStatus } from './failure';
 import { SYNC_QUEUE_KEY } from './offlineQueue';
+import { legacyOrderOperations, paymentSynced, placementSynced } from './orderFlow';
 
 export const SYNC_ID_MAP_KEY = 'offline_sync_id_map';
-/** Entries the service refused for good: kept for a person to look at, never replayed. */
-export const SYNC_DROPPED_KEY = 'offline_sync_dropped';
 export const OFFLINE_ORDERS_SYNCED_EVENT = 'offline-orders-synced';
 
 type Body = Record<string, unknown>;
@@ -35,22 +35,22 @@ export interface SyncEnv {
   log: Pick<Console, 'error' | 'warn'>;
   newId: () => string;
   now: () => Date;
+  /**
+   * Runs `run` only when no other page of this storage is running one; false when another is.
+   * Absent: one run per page.
+   */
+  exclusive?: (run: () => Promise<void>) => Promise<boolean>;
 }
 
 export interface SyncRunnerState {
   pending: number;
   syncing: boolean;
+  /** Changes the service refused for good, waiting for a person's decision. */
+  dropped: number;
 }
 
 /** Offline id → service id, in the order the mappings were recorded. */
 export type SyncIdMap = Array<[string, string]>;
-
-export interface DroppedEntry {
-  entry: SyncQueueEntry;
-  status: number | null;
-  message: string;
-  droppedAt: string;
-}
 
 // Shared by every runner of the page: a shell shown again after a sign-out must not start a
 // second run beside one still finishing, or entries would be sent twice.
@@ -69,11 +69,10 @@ export function isPermanentSyncError(error: unknown): boolean {
 /** Offline id → positions in the map where it is replaced, in recording order. */
 type IdIndex = Map<string, Array<[number, string]>>;
 
-/** A run's id map: as stored, indexed for lookups, and as the text last stored. */
+/** A run's id map: as stored, indexed for lookups. */
 interface RunIdMap {
   pairs: SyncIdMap;
   index: IdIndex;
-  text: string;
 }
 
 function indexIds(map: SyncIdMap): IdIndex {
@@ -213,7 +212,7 @@ export interface SyncRunner {
 }
 
 export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState) => void = () => {}): SyncRunner {
-  const state: SyncRunnerState = { pending: 0, syncing: false };
+  const state: SyncRunnerState = { pending: 0, syncing: false, dropped: 0 };
   const { storage, log } = env;
 
   // The stored queue is parsed again only when its text changed since this runner last saw
@@ -267,7 +266,7 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
   }
 
   function recountPending(): number {
-    publish({ pending: storedQueueLength() });
+    publish({ pending: storedQueueLength(), dropped: readDropped(storage).length });
     return state.pending;
   }
 
@@ -278,43 +277,20 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
   function migrateOfflineOrders(): void {
     if (storage.getItem(SYNC_QUEUE_KEY) !== null) return;
     try {
-      const records = readJson(storage, OFFLINE_ORDERS_KEY);
-      if (!Array.isArray(records) || records.length === 0) return;
-      const queue: SyncQueueEntry[] = [];
-      for (const record of records as Body[]) {
-        const queued = queue.some((e) => e.type === 'CREATE_ORDER' && e.payload.id === record.id);
-        if (queued) continue;
-        if (!Array.isArray(record.items)) throw new Error(`order ${String(record.id)} has no list of items`);
-        const payload: Body = {
-          id: record.id,
-          restaurantId: record.restaurantId,
-          tableId: record.tableId,
-          items: (record.items as Body[]).map((item) => ({
-            menuItemId: item.menuItemId ?? item.id,
-            quantity: item.quantity,
-            price: item.price,
-          })),
-        };
-        if ('couponCode' in record) payload.couponCode = record.couponCode;
-        queue.push(makeEntry('CREATE_ORDER', payload));
-        if (record.status === 'COMPLETED') {
-          queue.push(makeEntry('COMPLETE_PAYMENT', { id: record.id, paymentMethod: record.paymentMethod || 'CASH' }));
-        }
-      }
-      writeQueue(queue);
+      const operations = legacyOrderOperations(storage);
+      if (operations.length === 0) return;
+      writeQueue(operations.map((operation) => makeEntry(operation.type, operation.payload)));
     } catch (error) {
       log.error('Migration error for old queue:', describeFailure(error));
     }
   }
 
-  /** Removes the paid order's records, by its id as queued and as sent. */
-  function forgetPaidOrder(queuedId: unknown, sentId: unknown): void {
+  /** What a settled order entry leaves behind: the answer kept as the order's copy, paid records gone. */
+  function afterOrderSettled(entry: SyncQueueEntry, queuedId: unknown, sentId: unknown, answer: unknown): void {
+    if (entry.type !== 'CREATE_ORDER' && entry.type !== 'COMPLETE_PAYMENT') return;
     try {
-      const records = readJson(storage, OFFLINE_ORDERS_KEY);
-      if (records === null) return;
-      if (!Array.isArray(records)) throw new Error('the offline orders list is not a list');
-      const kept = (records as Body[]).filter((record) => record.id !== queuedId && record.id !== sentId);
-      if (kept.length !== records.length) storage.setItem(OFFLINE_ORDERS_KEY, JSON.stringify(kept));
+      if (entry.type === 'COMPLETE_PAYMENT') paymentSynced(storage, queuedId, sentId, answer);
+      else placementSynced(storage, queuedId, sentId, answer);
     } catch (error) {
       log.error('Clean orders queue error:', describeFailure(error));
     }
@@ -337,31 +313,16 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
     writeQueue(kept, cut ?? undefined);
   }
 
-  function keepDropped(entry: SyncQueueEntry, error: unknown): void {
-    let dropped: DroppedEntry[] = [];
-    try {
-      const parsed = readJson(storage, SYNC_DROPPED_KEY);
-      if (Array.isArray(parsed)) dropped = parsed as DroppedEntry[];
-    } catch {
-      // an unreadable list is replaced; the entry at hand matters more
-    }
-    dropped.push({
-      entry,
-      status: failureStatus(error) ?? null,
-      message: failureMessageText(error),
-      droppedAt: env.now().toISOString(),
-    });
-    storage.setItem(SYNC_DROPPED_KEY, JSON.stringify(dropped));
-  }
-
-  /** Stores the map with one more mapping, extending its text rather than writing it anew. */
+  /**
+   * Adds a mapping to the map as stored now, not as this run read it: another page may have
+   * recorded its own since.
+   */
   function recordMapping(map: RunIdMap, from: string, to: string): void {
-    const pair = JSON.stringify([from, to]);
-    const text = map.pairs.length === 0 ? `[${pair}]` : `${map.text.slice(0, -1)},${pair}]`;
-    storage.setItem(SYNC_ID_MAP_KEY, text);
-    map.text = text;
-    addToIndex(map.index, [from, to], map.pairs.length);
-    map.pairs.push([from, to]);
+    const stored = readIdMap(storage);
+    if (!stored.some(([f, t]) => f === from && t === to)) stored.push([from, to]);
+    storage.setItem(SYNC_ID_MAP_KEY, JSON.stringify(stored));
+    map.pairs = stored;
+    map.index = indexIds(stored);
   }
 
   /** Sends one entry; true when the run may go on with the next. */
@@ -382,8 +343,12 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
         failureMessageText(error),
       );
       try {
-        keepDropped(entry, error);
+        keepDropped(
+          { entry, status: failureStatus(error) ?? null, message: failureMessageText(error), droppedAt: env.now().toISOString() },
+          storage,
+        );
         settle(entry, queuedText);
+        publish({ dropped: readDropped(storage).length });
       } catch (storageError) {
         log.error('Sync error for item:', entryForLog(entry), describeFailure(storageError));
         return false;
@@ -391,7 +356,7 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
       return true;
     }
     try {
-      if (entry.type === 'COMPLETE_PAYMENT') forgetPaidOrder(queuedPayload.id, body.id);
+      afterOrderSettled(entry, queuedPayload.id, body.id, answer?.data);
       const givenId = answerId(answer);
       const sentId = body.id === undefined || body.id === null ? '' : String(body.id);
       if (givenId && sentId && givenId !== sentId) recordMapping(map, sentId, givenId);
@@ -416,10 +381,21 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
     if (queue === null || queue.length === 0 || !env.isOnline()) return;
 
     runInProgress = true;
+    try {
+      if (env.exclusive) await env.exclusive(runQueue);
+      else await runQueue();
+    } finally {
+      runInProgress = false;
+    }
+  }
+
+  async function runQueue(): Promise<void> {
     publish({ syncing: true });
     try {
+      // Read now, inside the run: a run of another page may have sent entries and mapped ids.
+      if ((readQueue()?.length ?? 0) === 0) return;
       const pairs = readIdMap(storage);
-      const map: RunIdMap = { pairs, index: indexIds(pairs), text: JSON.stringify(pairs) };
+      const map: RunIdMap = { pairs, index: indexIds(pairs) };
       let processed = 0;
       for (;;) {
         const first = readQueue()?.[0];
@@ -434,7 +410,6 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
     } catch (error) {
       log.error('Failed to sync offline queue:', describeFailure(error));
     } finally {
-      runInProgress = false;
       publish({ syncing: false });
     }
   }

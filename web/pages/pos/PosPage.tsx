@@ -1,17 +1,15 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useLocation } from 'react-router';
-import { describeApiError, orderApi } from '../../api';
-import { saveOrderLocally } from '../../lib/desktop';
-import { loadOrderWithFallback } from '../../sync/localCopies';
 import { cartLinesFromOrder, computeOrderTotals, currentOrderIdOf } from '../../lib/pricing';
-import type { Order, Table } from '../../lib/types';
-import { BillDocument, type BillOrder } from '../../print/BillDocument';
+import { findTable, isOccupied } from '../../lib/tables';
+import type { BillOrder, Table } from '../../lib/types';
+import { BillDocument } from '../../print/BillDocument';
 import { useAppStore } from '../../store/appStore';
+import { browserOrderFlowEnv, completeOrder, loadOrder, placeOrder, transferOrder } from '../../sync/orderFlow';
 import { CartPanel } from './CartPanel';
 import { MenuGrid } from './MenuGrid';
 import { OccupiedTableDialog } from './OccupiedTableDialog';
-import { completeOrderOffline, placeOrderOffline } from './offlineActions';
-import { ALL_CATEGORIES, buildOrderRequest, cartLoadKey, findTable, isOccupied, searchItems } from './posLogic';
+import { ALL_CATEGORIES, cartLoadKey, searchItems } from './posLogic';
 import { TablePicker } from './TablePicker';
 import { TransferDialog } from './TransferDialog';
 import { useCoupon } from './useCoupon';
@@ -31,6 +29,7 @@ export default function PosPage() {
   const clearOrder = useAppStore((s) => s.clearOrder);
   const setOrder = useAppStore((s) => s.setOrder);
   const restaurantId = user?.restaurantId ?? null;
+  const flow = useMemo(() => browserOrderFlowEnv(localOrdersPath), [localOrdersPath]);
 
   const [selectedTableId, setSelectedTableId] = useState(initialTableId);
   const [pickerOpen, setPickerOpen] = useState(!initialTableId);
@@ -65,7 +64,7 @@ export default function PosPage() {
       resetCoupon();
       return;
     }
-    void loadOrderWithFallback(orderId, orderApi.findOne, 'Failed to fetch order online, trying offline queue...').then((found) => {
+    void loadOrder(flow, restaurantId, orderId, 'Failed to fetch order online, trying offline queue...').then((found) => {
       if (seq !== cartLoadSeq.current) return;
       if (found?.source === 'service') {
         if (!Array.isArray(found.order.items)) return;
@@ -84,10 +83,6 @@ export default function PosPage() {
 
   const reloadCart = useCallback(() => setCartReloads((n) => n + 1), []);
 
-  const logOrder = async (order: object) => {
-    if (localOrdersPath) await saveOrderLocally(order, localOrdersPath);
-  };
-
   const pickTable = (table: Table) => {
     setSelectedTableId(table.id);
     setPickerOpen(false);
@@ -98,7 +93,7 @@ export default function PosPage() {
     const table = selectedTable;
     const orderId = table ? currentOrderIdOf(table) : null;
     if (!selectedTableId || !table || !orderId) return;
-    const found = await loadOrderWithFallback(orderId, orderApi.findOne, 'Failed online preview, trying offline cache...');
+    const found = await loadOrder(flow, restaurantId, orderId, 'Failed online preview, trying offline cache...');
     if (!found) {
       alert(kot ? 'Failed to preview KOT.' : 'Failed to preview bill.');
       return;
@@ -109,59 +104,32 @@ export default function PosPage() {
     setOccupiedOpen(false);
   };
 
-  const placeOnline = async (rid: string) => {
-    const request = buildOrderRequest(rid, selectedTableId, cart, coupon.appliedCode);
-    let placed: Order;
-    try {
-      placed = (await orderApi.create(request)).data;
-    } catch (error) {
-      console.error('Failed to place order:', describeApiError(error));
-      alert('Failed to place order.');
-      return;
-    }
-    try {
-      placed = (await orderApi.findOne(placed.id)).data;
-    } catch (error) {
-      // The service holds the order: show what it answered rather than invite a second placement.
-      console.warn('Order placed; reading it back failed, showing the placement answer:', describeApiError(error));
-    }
-    const bill: BillOrder = { ...placed, tableName: selectedTable?.number, timestamp: now(), isDraft: true };
-    setBillOrder(bill);
-    await logOrder(bill);
-    clearOrder();
-    resetCoupon();
-    void reload({ onTablesShown: reloadCart });
-    setIsKot(false);
-    setDocumentOpen(true);
-  };
-
-  const placeOffline = async (rid: string) => {
-    if (!user) return;
-    const { order, tables: next } = placeOrderOffline({
-      table: selectedTable ?? { id: selectedTableId, number: '' },
-      tables,
-      user,
-      restaurantId: rid,
-      restaurant,
-      cart,
-      couponCode: coupon.appliedCode,
-      couponPercent: coupon.percent,
-    });
-    setTables(next);
-    setBillOrder(order);
-    await logOrder(order);
-    clearOrder();
-    resetCoupon();
-    setIsKot(false);
-    setDocumentOpen(true);
-    reloadCart();
-  };
-
   const place = async () => {
-    if (!restaurantId || busy) return;
+    if (!restaurantId || !user || busy) return;
     setBusy(true);
     try {
-      await (navigator.onLine ? placeOnline(restaurantId) : placeOffline(restaurantId));
+      const placed = await placeOrder(flow, {
+        restaurantId,
+        table: selectedTable ?? { id: selectedTableId, number: '' },
+        tables,
+        user,
+        restaurant,
+        cart,
+        couponCode: coupon.appliedCode,
+        couponPercent: coupon.percent,
+      });
+      if (placed.mode === 'failed') {
+        alert('Failed to place order.');
+        return;
+      }
+      setBillOrder(placed.bill);
+      clearOrder();
+      resetCoupon();
+      if (placed.mode === 'online') void reload({ onTablesShown: reloadCart });
+      else setTables(placed.tables);
+      setIsKot(false);
+      setDocumentOpen(true);
+      if (placed.mode === 'offline') reloadCart();
     } finally {
       setBusy(false);
     }
@@ -185,39 +153,26 @@ export default function PosPage() {
     if (!confirm('Finalize this order and clear the table?')) return;
     setBusy(true);
     try {
-      if (!navigator.onLine) {
-        const { record, tables: next } = completeOrderOffline(orderId, selectedTableId, tables, restaurantId);
-        const finalBill: BillOrder | null =
-          billOrder && billOrder.id === orderId
-            ? { ...billOrder, status: 'COMPLETED', isFinalBill: true, isDraft: false }
-            : record
-              ? { ...record, tableName: selectedTable?.number ?? record.tableName, timestamp: now() }
-              : null;
-        setTables(next);
-        if (finalBill) await logOrder(finalBill);
-        finishCompletion();
-        if (finalBill) {
-          setBillOrder(finalBill);
-          setIsKot(false);
-          setDocumentOpen(true);
-        }
-        return;
-      }
-      let answer: Order;
-      try {
-        answer = (await orderApi.completePayment(orderId)).data;
-      } catch (error) {
-        console.error('Failed to complete order:', describeApiError(error));
+      const done = await completeOrder(flow, {
+        restaurantId,
+        orderId,
+        tableId: selectedTableId,
+        tableName: from === 'document' ? tableName : selectedTable?.number,
+        tables,
+        billOrder,
+      });
+      if (done.mode === 'failed') {
         alert('Failed to complete order.');
         return;
       }
-      const finalBill: BillOrder = { ...answer, tableName, timestamp: now(), isFinalBill: true };
-      setBillOrder(finalBill);
-      await logOrder(finalBill);
+      if (done.mode === 'offline') setTables(done.tables);
       finishCompletion();
-      void reload();
-      setIsKot(false);
-      setDocumentOpen(true);
+      if (done.mode === 'online') void reload();
+      if (done.finalBill) {
+        setBillOrder(done.finalBill);
+        setIsKot(false);
+        setDocumentOpen(true);
+      }
     } finally {
       setBusy(false);
     }
@@ -226,14 +181,12 @@ export default function PosPage() {
   const transfer = async (target: Table) => {
     const orderId = selectedTable ? currentOrderIdOf(selectedTable) : null;
     if (!selectedTableId || !orderId) return;
-    if (!navigator.onLine) {
+    const moved = await transferOrder(flow, orderId, target.id);
+    if (moved === 'offline') {
       alert('Table transfer requires online connection.');
       return;
     }
-    try {
-      await orderApi.transferTable(orderId, target.id);
-    } catch (error) {
-      console.error('Failed to transfer table:', describeApiError(error));
+    if (moved === 'failed') {
       alert('Failed to transfer table.');
       return;
     }

@@ -1,7 +1,7 @@
 import { X } from 'lucide-react';
 import { cn } from '../../components/cn';
 import type { Table } from '../../lib/types';
-import { isOccupied } from './posLogic';
+import { isOccupied } from '../../lib/tables';
 
 interface Props {
   tables: readonly Table[];

@@ -141,6 +141,8 @@ describe('order-taking screen offline', () => {
         { menuItemId: 'm-chai', quantity: 1, price: '40.5' },
       ],
       couponCode: 'WELCOME10',
+      editId: placed.editId,
+      baseItems: [],
     });
     const document = screen.getByTestId('bill-document');
     expect(document.textContent).toContain(`BILL NO: #${placed.billNumber}`);
@@ -160,6 +162,8 @@ describe('order-taking screen offline', () => {
     expect(queue()).toHaveLength(1);
     expect((queue()[0].payload as { items: unknown[] }).items).toHaveLength(2);
     expect(queue()[0].id).toBeDefined();
+    // Still the same offline edit: a re-send of it replaces what the first send placed.
+    expect(queue()[0].payload).toMatchObject({ editId: placed.editId, baseItems: [] });
 
     await click(within(screen.getByTestId('bill-document')).getByRole('button', { name: 'Go Back' }));
     await click(button('Complete & Print Bill'));

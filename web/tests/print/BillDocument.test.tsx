@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { BillDocument, SAMPLE_ADDRESS, SAMPLE_PHONE, type BillDocumentProps, type BillOrder } from '../../print/BillDocument';
+import { BillDocument, SAMPLE_ADDRESS, SAMPLE_PHONE, type BillDocumentProps } from '../../print/BillDocument';
+import type { BillOrder } from '../../lib/types';
 import type { OfflineOrder, Order, Restaurant } from '../../lib/types';
 
 afterEach(cleanup);

@@ -1,12 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { OfflineOrder } from '../../lib/types';
-import { upsertOfflineOrder } from '../../store/offlineOrders';
 import {
   checkCouponOffline,
   copySource,
-  findOfflineOrder,
   itemsInCategory,
-  loadOrderWithFallback,
   loadWithLocalCopy,
   type CopyPrefix,
   type CopyVariant,
@@ -156,33 +152,6 @@ describe('loadWithLocalCopy', () => {
 });
 
 describe('offline reading helpers', () => {
-  const record = { id: 'o1', billNumber: 'OFF-1234', items: [] } as unknown as OfflineOrder;
-
-  it('findOfflineOrder gives the first record with the id, or nothing', () => {
-    expect(findOfflineOrder('o1')).toBeNull();
-    upsertOfflineOrder(record);
-    upsertOfflineOrder({ ...record, id: 'o2' });
-    expect(findOfflineOrder('o1')).toEqual(record);
-    expect(findOfflineOrder('o3')).toBeNull();
-  });
-
-  it('an order is read from the service online and from the offline records otherwise', async () => {
-    upsertOfflineOrder(record);
-    const l = log();
-    const service = { id: 'o1', billNumber: 7 };
-    const fetchOrder = vi.fn(async () => ({ data: service }));
-    expect(await loadOrderWithFallback('o1', fetchOrder, 'Fallback:', { isOnline: () => true, log: l })).toEqual({
-      source: 'service', order: service,
-    });
-    expect(await loadOrderWithFallback('o1', fetchOrder, 'Fallback:', { isOnline: () => false, log: l })).toEqual({
-      source: 'offline', order: record,
-    });
-    expect(fetchOrder).toHaveBeenCalledTimes(1);
-    const failing = () => Promise.reject(answered(404, 'Order not found'));
-    expect(await loadOrderWithFallback('o9', failing, 'Fallback:', { isOnline: () => true, log: l })).toBeNull();
-    expect(l.error.mock.calls).toEqual([['Fallback:'], ['Fallback:', 'status 404: Order not found']]);
-  });
-
   it('the offline coupon check wants an active coupon of the copy, case and blanks aside', () => {
     store('pos_coupons_', [
       { id: 'k1', code: 'OLD5', discountPercentage: 5, isActive: false },

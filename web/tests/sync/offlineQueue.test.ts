@@ -5,11 +5,11 @@ import {
   enqueueOperation,
   enqueueOperations,
   menuItemPayload,
-  orderPayload,
   tablePayload,
   type QueueEnv,
   type QueuedOperation,
 } from '../../sync/offlineQueue';
+import { orderEntryPayload } from '../../sync/orderFlow';
 
 /** A queue env over a plain map, counting events, with predictable ids and times. */
 function fakeEnv(initial?: SyncQueueEntry[]) {
@@ -44,7 +44,7 @@ const entry = (id: string, type: SyncQueueEntry['type'], payload: Record<string,
   id, type, payload, timestamp: T0,
 });
 const order = (id: string, tableId: string, items: string[], couponCode: string | null = null) =>
-  orderPayload(id, 'r1', tableId, items.map((m) => ({ id: m, quantity: 1, price: 10 })), couponCode);
+  orderEntryPayload({ id, restaurantId: 'r1', tableId, couponCode }, items.map((m) => ({ id: m, quantity: 1, price: 10 })));
 const item = (id: string, name: string) =>
   menuItemPayload(id, { name, price: 99, categoryId: 'c1', image: '🍲', isAvailable: true }, 'r1');
 const update = (id: string, name: string, price = 120) =>
@@ -220,9 +220,11 @@ describe('enqueueOperation coalescing', () => {
 describe('payloads', () => {
   it('keep their members in order', () => {
     const lines = [{ id: 'm1', name: 'Naan', price: '50.00', quantity: 2, category: { id: 'c1', name: 'Mains' } }];
-    expect(JSON.stringify(orderPayload('o1', 'r1', 't1', lines, ''))).toBe(
+    expect(JSON.stringify(orderEntryPayload({ id: 'o1', restaurantId: 'r1', tableId: 't1', couponCode: '' }, lines))).toBe(
       '{"id":"o1","restaurantId":"r1","tableId":"t1","items":[{"menuItemId":"m1","quantity":2,"price":"50.00"}],"couponCode":null}',
     );
+    const edit = { id: 'o1', restaurantId: 'r1', tableId: 't1', couponCode: 'X', editId: 'e1', baseItems: [{ menuItemId: 'm1', quantity: 1 }] };
+    expect(Object.keys(orderEntryPayload(edit, lines))).toEqual(['id', 'restaurantId', 'tableId', 'items', 'couponCode', 'editId', 'baseItems']);
     expect(JSON.stringify(couponPayload('k1', '  fest20 ', 20, 'r1'))).toBe(
       '{"id":"k1","code":"FEST20","discountPercentage":20,"restaurantId":"r1"}',
     );

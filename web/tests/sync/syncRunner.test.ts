@@ -154,8 +154,8 @@ describe('runSync', () => {
     expect(stored('offline_orders_queue')).toEqual([{ id: 'other' }]);
     expect(localStorage.getItem('offline_sync_id_map')).toBeNull();
     expect(s.events()).toBe(1);
-    expect(s.states.at(-1)).toEqual({ pending: 0, syncing: false });
-    expect(s.states[0]).toEqual({ pending: 0, syncing: true });
+    expect(s.states.at(-1)).toEqual({ pending: 0, syncing: false, dropped: 0 });
+    expect(s.states[0]).toEqual({ pending: 0, syncing: true, dropped: 0 });
   });
 
   it('stops at a call without answer, keeps the entry first and the map across a restart', async () => {
@@ -240,20 +240,24 @@ describe('runSync', () => {
     expect(stored('offline_sync_queue')).toEqual([]);
   });
 
-  it('keeps and sends again an entry whose payload changed while its call was under way', async () => {
-    const s = setup([['CREATE_ORDER', order('u-o', 't1')]]);
+  it('sends a payload changed during its call again, as the same edit, so the service replaces what the first send placed', async () => {
+    const edit = { editId: 'edit-1', baseItems: [] };
+    const s = setup([['CREATE_ORDER', { ...order('u-o', 't1'), ...edit }]]);
     let replaced = false;
     s.service.during('createOrder', () => {
       if (replaced) return;
       replaced = true;
       const queue = stored('offline_sync_queue');
-      queue[0].payload = order('u-o', 't1', [{ menuItemId: 'm1', quantity: 3, price: 50 }]);
+      queue[0].payload = { ...order('u-o', 't1', [{ menuItemId: 'm1', quantity: 3, price: 50 }]), ...edit };
       localStorage.setItem('offline_sync_queue', JSON.stringify(queue));
     });
+    const sent: unknown[] = [];
+    const create = s.service.api.createOrder;
+    s.service.api.createOrder = (b) => (sent.push(b), create(b));
     await s.runner.runSync();
-    expect(s.service.calls).toEqual([
-      'createOrder u-o table=t1 items=[{"menuItemId":"m1","quantity":1,"price":50}]',
-      'createOrder s101 table=t1 items=[{"menuItemId":"m1","quantity":3,"price":50}]',
+    expect(sent).toEqual([
+      { ...order('u-o', 't1'), ...edit },
+      { ...order('s101', 't1', [{ menuItemId: 'm1', quantity: 3, price: 50 }]), ...edit },
     ]);
     expect(stored('offline_sync_queue')).toEqual([]);
   });

@@ -6,7 +6,7 @@ import {
   readOfflineOrders,
   removeOfflineOrders,
   upsertOfflineOrder,
-} from '../../store/offlineOrders';
+} from '../../sync/offlineOrders';
 
 const order = (id: string, billNumber: string): OfflineOrder => ({
   id, restaurantId: 'r1', tableId: 't1', tableName: '1', status: 'PENDING', items: [], couponCode: null,

@@ -1,9 +1,8 @@
 // The list of orders placed offline (`offline_orders_queue`), kept until their payment is synced.
+import type { KeyValueStorage } from '../lib/storage';
 import type { OfflineOrder } from '../lib/types';
 
 export const OFFLINE_ORDERS_KEY = 'offline_orders_queue';
-
-export type KeyValueStorage = Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>;
 
 /** A missing list reads as empty; so does a record that is not a JSON list. */
 export function readOfflineOrders(storage: KeyValueStorage = localStorage): OfflineOrder[] {
@@ -15,6 +14,12 @@ export function readOfflineOrders(storage: KeyValueStorage = localStorage): Offl
   } catch {
     return [];
   }
+}
+
+/** The stored list as it parses, for the one-time migration of an older version's records; throws on bad JSON. */
+export function readOfflineOrderRecords(storage: KeyValueStorage = localStorage): unknown {
+  const text = storage.getItem(OFFLINE_ORDERS_KEY);
+  return text === null ? null : JSON.parse(text);
 }
 
 export function writeOfflineOrders(orders: OfflineOrder[], storage: KeyValueStorage = localStorage): void {

@@ -1,0 +1,91 @@
+// The list of changes the service refused for good, with a person's two choices for each.
+import { formatMoney } from '../lib/money';
+import type { KeyValueStorage } from '../lib/storage';
+import { discardDropped, readDropped, sendAgain, summarizeDropped } from './droppedEntries';
+
+const TYPE_LABEL: Record<string, string> = {
+  CREATE_ORDER: 'Order',
+  COMPLETE_PAYMENT: 'Payment',
+  CREATE_TABLE: 'New table',
+  DELETE_TABLE: 'Table removal',
+  CREATE_CATEGORY: 'New category',
+  DELETE_CATEGORY: 'Category removal',
+  CREATE_MENU_ITEM: 'New menu item',
+  UPDATE_MENU_ITEM: 'Menu item change',
+  DELETE_MENU_ITEM: 'Menu item removal',
+  CREATE_COUPON: 'New coupon',
+  DELETE_COUPON: 'Coupon removal',
+};
+
+interface Props {
+  storage: KeyValueStorage;
+  onChanged: () => void;
+  onSendAgain: () => void;
+  onClose: () => void;
+}
+
+export function DroppedChanges({ storage, onChanged, onSendAgain, onClose }: Props) {
+  const rows = readDropped(storage).map((dropped) => summarizeDropped(dropped, storage));
+  return (
+    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/40 p-4" role="dialog" aria-label="Changes not sent">
+      <div className="max-h-[80vh] w-full max-w-3xl overflow-y-auto rounded-2xl bg-white p-6 shadow-xl">
+        <h2 className="text-lg font-bold">Changes not sent</h2>
+        <p className="mb-4 text-sm text-gray-500">The server refused these changes. Send one again once the cause is fixed, or discard it.</p>
+        {rows.length === 0 ? (
+          <p className="text-sm text-gray-500">Nothing is waiting.</p>
+        ) : (
+          <table className="w-full text-left text-sm">
+            <thead>
+              <tr className="text-xs uppercase text-gray-500">
+                <th className="py-2">Change</th>
+                <th>Table</th>
+                <th>Amount</th>
+                <th>Server said</th>
+                <th />
+              </tr>
+            </thead>
+            <tbody>
+              {rows.map((row) => (
+                <tr key={row.id} className="border-t align-top">
+                  <td className="py-2 font-medium">{TYPE_LABEL[row.type] ?? row.type}</td>
+                  <td>{row.table || '—'}</td>
+                  <td>{row.amount === null ? '—' : formatMoney(row.amount)}</td>
+                  <td className="max-w-xs break-words text-red-700">{row.message || '—'}</td>
+                  <td className="whitespace-nowrap text-right">
+                    <button
+                      type="button"
+                      className="btn mr-2 min-h-9 bg-primary px-3 text-white"
+                      onClick={() => {
+                        sendAgain(row.id, storage, window);
+                        onChanged();
+                        onSendAgain();
+                      }}
+                    >
+                      Send again
+                    </button>
+                    <button
+                      type="button"
+                      className="btn min-h-9 border border-red-300 px-3 text-red-700"
+                      onClick={() => {
+                        if (!confirm('Discard this change? It will never reach the server.')) return;
+                        discardDropped(row.id, storage);
+                        onChanged();
+                      }}
+                    >
+                      Discard
+                    </button>
+                  </td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        )}
+        <div className="mt-4 text-right">
+          <button type="button" className="btn min-h-10 border px-4" onClick={onClose}>
+            Close
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

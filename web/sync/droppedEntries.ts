@@ -1,0 +1,89 @@
+// Changes the service refused for good (`offline_sync_dropped`): kept and shown until a person
+// sends them again or discards them; nothing leaves this list without the user's word.
+import type { KeyValueStorage } from '../lib/storage';
+import { readNumber } from '../lib/pricing';
+import type { SyncQueueEntry, Table } from '../lib/types';
+import { readLocalCopy, COPY_PREFIX } from './localCopies';
+import { findOfflineOrder } from './offlineOrders';
+import { OFFLINE_ORDER_QUEUED_EVENT, readSyncQueue, writeSyncQueue } from './offlineQueue';
+
+export const SYNC_DROPPED_KEY = 'offline_sync_dropped';
+
+export interface DroppedEntry {
+  entry: SyncQueueEntry;
+  status: number | null;
+  message: string;
+  droppedAt: string;
+}
+
+export function readDropped(storage: KeyValueStorage): DroppedEntry[] {
+  const text = storage.getItem(SYNC_DROPPED_KEY);
+  if (text === null) return [];
+  try {
+    const parsed: unknown = JSON.parse(text);
+    return Array.isArray(parsed) ? (parsed as DroppedEntry[]).filter((d) => d && typeof d.entry?.id === 'string') : [];
+  } catch {
+    return [];
+  }
+}
+
+function writeDropped(list: DroppedEntry[], storage: KeyValueStorage): void {
+  if (list.length === 0) storage.removeItem(SYNC_DROPPED_KEY);
+  else storage.setItem(SYNC_DROPPED_KEY, JSON.stringify(list));
+}
+
+export function keepDropped(dropped: DroppedEntry, storage: KeyValueStorage): void {
+  writeDropped([...readDropped(storage), dropped], storage);
+}
+
+/** Puts a refused change back at the end of the queue, to be sent by the next run. */
+export function sendAgain(entryId: string, storage: KeyValueStorage, events: Pick<EventTarget, 'dispatchEvent'>): void {
+  const list = readDropped(storage);
+  const found = list.find((d) => d.entry.id === entryId);
+  if (!found) return;
+  const queue = readSyncQueue(storage).filter((entry) => entry.id !== entryId);
+  writeSyncQueue([...queue, found.entry], storage);
+  writeDropped(
+    list.filter((d) => d.entry.id !== entryId),
+    storage,
+  );
+  events.dispatchEvent(new Event(OFFLINE_ORDER_QUEUED_EVENT));
+}
+
+export function discardDropped(entryId: string, storage: KeyValueStorage): void {
+  writeDropped(
+    readDropped(storage).filter((d) => d.entry.id !== entryId),
+    storage,
+  );
+}
+
+export interface DroppedSummary {
+  id: string;
+  type: SyncQueueEntry['type'];
+  table: string;
+  amount: number | null;
+  message: string;
+}
+
+/** What a person needs to decide on a refused change: which table, how much, and why. */
+export function summarizeDropped(dropped: DroppedEntry, storage: KeyValueStorage): DroppedSummary {
+  const payload = (dropped.entry.payload ?? {}) as Record<string, unknown>;
+  const orderId = typeof payload.id === 'string' ? payload.id : '';
+  const isOrder = dropped.entry.type === 'CREATE_ORDER' || dropped.entry.type === 'COMPLETE_PAYMENT';
+  const record = isOrder && orderId ? findOfflineOrder(orderId, storage) : null;
+  let table = record?.tableName ?? '';
+  if (!table) {
+    const tableId = dropped.entry.type === 'CREATE_ORDER' ? payload.tableId : dropped.entry.type.endsWith('_TABLE') ? payload.id : null;
+    const restaurantId = typeof payload.restaurantId === 'string' ? payload.restaurantId : record?.restaurantId;
+    const tables = readLocalCopy<Table[]>(COPY_PREFIX.tables, restaurantId, storage);
+    const known = Array.isArray(tables) ? tables.find((t) => t.id === tableId) : undefined;
+    table = known?.number ?? (typeof payload.number === 'string' ? payload.number : '');
+  }
+  return {
+    id: dropped.entry.id,
+    type: dropped.entry.type,
+    table,
+    amount: record ? readNumber(record.finalAmount) : null,
+    message: dropped.message || (dropped.status ? `status ${dropped.status}` : ''),
+  };
+}
