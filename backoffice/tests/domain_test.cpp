@@ -3,6 +3,9 @@
 #include "domain/staff_email.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
 
 namespace d = plovani::domain;
 
@@ -21,11 +24,23 @@ TEST(Pricing, ZeroRateMeansFive) {
     EXPECT_DOUBLE_EQ(d::compute_order_totals({}, 0, 12.0).total, 0);
 }
 
+// The same table drives the settings screen's preview test in the web app.
 TEST(StaffEmail, BuiltLikeThePreview) {
-    EXPECT_EQ(d::staff_login_email("  Cashier@x.com ", "Plovani Demo Bistro!", "plovani.staff"),
-              "cashier.plovanidemobistro@plovani.staff");
-    EXPECT_EQ(d::staff_login_email("@abc", "R", "s.t"), std::nullopt);
-    EXPECT_EQ(d::staff_login_email("Bob", "Café 21", "s.t"), "bob.caf21@s.t");
+    std::ifstream in(STAFF_LOGINS_TABLE);
+    ASSERT_TRUE(in) << STAFF_LOGINS_TABLE;
+    const auto table = nlohmann::json::parse(in);
+    const std::string domain = table.at("domain");
+    ASSERT_FALSE(table.at("cases").empty());
+    for (const auto& row : table.at("cases")) {
+        const std::string prefix = row.at("prefix");
+        const std::string restaurant = row.at("restaurant");
+        const auto login = d::staff_login_email(prefix, restaurant, domain);
+        if (row.at("login").is_null()) {
+            EXPECT_EQ(login, std::nullopt) << row.dump();
+        } else {
+            EXPECT_EQ(login, row.at("login").get<std::string>()) << row.dump();
+        }
+    }
 }
 
 TEST(StaffEmail, FormCheck) {

@@ -1,8 +1,10 @@
 import { HashRouter, Navigate, Route, Routes } from 'react-router';
+import CouponsPage from '../pages/coupons/CouponsPage';
 import LoginPage from '../pages/login/LoginPage';
 import MenuPage from '../pages/menu/MenuPage';
 import Placeholder from '../pages/Placeholder';
 import PosPage from '../pages/pos/PosPage';
+import SettingsPage from '../pages/settings/SettingsPage';
 import AppLayout from './AppLayout';
 import RoleGuard from './RoleGuard';
 
@@ -15,9 +17,9 @@ export function AppRoutes() {
         <Route path="pos" element={<RoleGuard roles={['ADMIN', 'STAFF']}><PosPage /></RoleGuard>} />
         <Route path="tables" element={<RoleGuard roles={['ADMIN', 'STAFF']}><Placeholder title="Table Management" /></RoleGuard>} />
         <Route path="menu" element={<RoleGuard roles={['ADMIN']}><MenuPage /></RoleGuard>} />
-        <Route path="coupons" element={<RoleGuard roles={['ADMIN']}><Placeholder title="Coupons" /></RoleGuard>} />
+        <Route path="coupons" element={<RoleGuard roles={['ADMIN']}><CouponsPage /></RoleGuard>} />
         <Route path="analytics" element={<RoleGuard roles={['ADMIN']}><Placeholder title="Analytics" /></RoleGuard>} />
-        <Route path="settings" element={<RoleGuard><Placeholder title="Settings" /></RoleGuard>} />
+        <Route path="settings" element={<RoleGuard><SettingsPage /></RoleGuard>} />
         <Route path="super-admin-dashboard" element={<RoleGuard roles={['SUPER_ADMIN']}><Placeholder title="Network Dashboard" /></RoleGuard>} />
         <Route path="super-admin" element={<RoleGuard roles={['SUPER_ADMIN']}><Placeholder title="Restaurants" /></RoleGuard>} />
       </Route>

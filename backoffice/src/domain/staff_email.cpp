@@ -1,15 +1,15 @@
 #include "domain/staff_email.hpp"
 
-#include <cctype>
-
 namespace plovani::domain {
 
 namespace {
+// ASCII only and independent of the locale: the web app's preview applies the same rule to
+// the same text, so other letters pass through unchanged on both sides.
 bool is_blank(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 char lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 } // namespace
 

@@ -1,0 +1,24 @@
+// Which of the settings screen's tabs a role sees, and where it starts.
+import type { Role } from '../../lib/types';
+
+export type SettingsTab = 'Restaurant' | 'Staff Management' | 'Account Security' | 'Terminal Settings';
+
+const ALL_TABS: ReadonlyArray<{ tab: SettingsTab; shownTo: (role: string | undefined) => boolean }> = [
+  { tab: 'Restaurant', shownTo: (role) => role === 'ADMIN' },
+  { tab: 'Staff Management', shownTo: (role) => role === 'ADMIN' },
+  { tab: 'Account Security', shownTo: (role) => role !== 'STAFF' },
+  { tab: 'Terminal Settings', shownTo: () => true },
+];
+
+/** The tabs this role sees, left to right. */
+export function visibleTabs(role: Role | string | undefined): SettingsTab[] {
+  return ALL_TABS.filter((entry) => entry.shownTo(role)).map((entry) => entry.tab);
+}
+
+/**
+ * Staff start on their only tab; everyone else on "Restaurant", which a super-administrator
+ * does not see, so that screen starts with no tab chosen.
+ */
+export function initialTab(role: Role | string | undefined): SettingsTab {
+  return role === 'STAFF' ? 'Terminal Settings' : 'Restaurant';
+}
