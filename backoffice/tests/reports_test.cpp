@@ -85,6 +85,43 @@ TEST(IsoTime, WritesUtcWithMilliseconds) {
               "1999-12-31T23:59:59.000Z");
 }
 
+TEST(CalendarRange, InclusiveLocalDatesWithOpenEnds) {
+    const year_month_day first{year{2026}, May, day{1}};
+    const year_month_day last{year{2026}, May, day{14}};
+    const auto india = reports::calendar_range(first, last, kIndia);
+    EXPECT_EQ(india.begin, utc(2026, 4, 30, 18, 30));
+    EXPECT_EQ(india.end, utc(2026, 5, 14, 18, 30)); // the 14th is in, to its last millisecond
+    const auto open_start = reports::calendar_range(std::nullopt, last, kUtc);
+    EXPECT_FALSE(open_start.begin);
+    EXPECT_EQ(open_start.end, utc(2026, 5, 15));
+    const auto open_end = reports::calendar_range(first, std::nullopt, kUtc);
+    EXPECT_EQ(open_end.begin, utc(2026, 5, 1));
+    EXPECT_FALSE(open_end.end);
+}
+
+TEST(CalendarRange, EveryTimeframeIsTheRangeOfItsDates) {
+    // Late evening UTC is already the next local day at +05:30.
+    const TimePoint now = utc(2026, 3, 1, 20);
+    const year_month_day today{year{2026}, March, day{2}};
+    const sys_days t{today};
+    const std::vector<std::pair<Timeframe, year_month_day>> firsts = {
+        {Timeframe::today, today},
+        {Timeframe::last_7_days, year_month_day{t - days{6}}},
+        {Timeframe::last_30_days, year_month_day{t - days{29}}},
+        {Timeframe::month, year_month_day{year{2026}, March, day{1}}},
+        {Timeframe::year, year_month_day{year{2026}, January, day{1}}},
+    };
+    for (const auto& [timeframe, first] : firsts) {
+        const auto span = reports::timeframe_span(timeframe, now, kIndia);
+        const auto range = reports::calendar_range(
+            first,
+            timeframe == Timeframe::year ? year_month_day{year{2026}, March, day{31}} : today,
+            kIndia);
+        EXPECT_EQ(span.begin, range.begin) << static_cast<int>(timeframe);
+        EXPECT_EQ(span.end, range.end) << static_cast<int>(timeframe);
+    }
+}
+
 TEST(MonthSpan, NamedMonthOfTheCurrentLocalYear) {
     const TimePoint now = utc(2024, 5, 14, 12);
     const auto feb = reports::month_span("Feb", now, kUtc);

@@ -203,6 +203,18 @@ TimeSpan timeframe_span(Timeframe timeframe, TimePoint now, Zone zone) {
     return {buckets.front().span.begin, buckets.back().span.end};
 }
 
+DateRange calendar_range(std::optional<year_month_day> first, std::optional<year_month_day> last,
+                         Zone zone) {
+    DateRange range;
+    if (first) {
+        range.begin = utc_start_of(sys_days{*first}, zone);
+    }
+    if (last) {
+        range.end = utc_start_of(sys_days{*last} + days{1}, zone);
+    }
+    return range;
+}
+
 std::optional<unsigned> month_from_name(std::string_view name) {
     const auto found = std::find(kMonthNames.begin(), kMonthNames.end(), name);
     if (found == kMonthNames.end()) {

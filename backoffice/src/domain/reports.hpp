@@ -2,10 +2,12 @@
 
 // Reporting records, computed as pure functions of the orders the caller loads.
 //
-// Rules shared by every record:
+// Rules shared by every record and by the date filter of GET /orders (README, "Sales figures"):
 // - Revenue is the sum of `finalAmount` of COMPLETED orders; PENDING orders never count as sales.
 // - Days, months and years are those of one fixed time zone, `Zone` (a UTC offset in minutes,
-//   UTC by default). An order's day is the local calendar day of its `created_at`.
+//   UTC by default). An order's day is the local calendar day of its `created_at`, and every
+//   period is a whole number of local days: from the first day's 00:00 up to, not including,
+//   00:00 of the day after its last day (`calendar_range`).
 // - Every bucket of a series is present, with zeros where nothing was sold.
 // - `now` is injected so that the records are reproducible.
 //
@@ -93,6 +95,14 @@ std::optional<Timeframe> parse_timeframe(std::string_view text);
 
 // The period a timeframe covers, so that the caller may load only those orders.
 TimeSpan timeframe_span(Timeframe timeframe, TimePoint now, Zone zone);
+
+// Inclusive local calendar dates as an instant span in UTC; an end not given stays open.
+struct DateRange {
+    std::optional<TimePoint> begin;
+    std::optional<TimePoint> end;
+};
+DateRange calendar_range(std::optional<std::chrono::year_month_day> first,
+                         std::optional<std::chrono::year_month_day> last, Zone zone);
 
 // "Jan".."Dec" (exact case) to 1..12.
 std::optional<unsigned> month_from_name(std::string_view name);

@@ -5,6 +5,7 @@
 #include "db/tables_repo.hpp"
 #include "domain/order_placement.hpp"
 #include "domain/pricing.hpp"
+#include "domain/reports.hpp"
 #include "http/api_error.hpp"
 #include "http/json_body.hpp"
 #include "http/routes.hpp"
@@ -254,22 +255,26 @@ Reply place_order(Call& c) {
     return {placed.status, *db::order_json(c.conn, placed.order_id)};
 }
 
-// An inclusive range of local calendar dates as [from, to) instants in UTC.
+// The inclusive dates of the filter, counted like every sales figure.
 std::pair<std::optional<std::string>, std::optional<std::string>> date_range(const Call& c) {
-    std::optional<std::string> from, to;
-    const int offset = c.config.utc_offset_minutes;
+    std::optional<std::chrono::year_month_day> first, last;
     if (const auto start = query(c.req, "startDate"); !start.empty()) {
-        auto d = parse_date(start);
-        if (!d)
+        first = parse_date(start);
+        if (!first)
             throw bad_request("startDate must be a date like 2024-05-31");
-        from = iso_utc(local_day_start(std::chrono::sys_days{*d}, offset));
     }
     if (const auto end = query(c.req, "endDate"); !end.empty()) {
-        auto d = parse_date(end);
-        if (!d)
+        last = parse_date(end);
+        if (!last)
             throw bad_request("endDate must be a date like 2024-05-31");
-        to = iso_utc(local_day_start(std::chrono::sys_days{*d} + std::chrono::days{1}, offset));
     }
+    const auto range =
+        reports::calendar_range(first, last, {std::chrono::minutes{c.config.utc_offset_minutes}});
+    std::optional<std::string> from, to;
+    if (range.begin)
+        from = reports::iso_utc(*range.begin);
+    if (range.end)
+        to = reports::iso_utc(*range.end);
     return {from, to};
 }
 

@@ -64,8 +64,4 @@ std::optional<year_month_day> parse_date(const std::string& text) {
     return ymd;
 }
 
-Clock::time_point local_day_start(sys_days day, int offset_minutes) {
-    return Clock::time_point{day} - minutes{offset_minutes};
-}
-
 } // namespace plovani

@@ -14,7 +14,5 @@ std::optional<Clock::time_point> parse_iso_utc(const std::string& text);
 std::optional<int> parse_utc_offset(const std::string& text);
 // A year-month-day text as a calendar date.
 std::optional<std::chrono::year_month_day> parse_date(const std::string& text);
-// The instant a local calendar day begins in a zone that is offset_minutes east of UTC.
-Clock::time_point local_day_start(std::chrono::sys_days day, int offset_minutes);
 
 } // namespace plovani
