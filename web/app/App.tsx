@@ -1,5 +1,7 @@
 import { HashRouter, Navigate, Route, Routes } from 'react-router';
+import AnalyticsPage from '../pages/analytics/AnalyticsPage';
 import CouponsPage from '../pages/coupons/CouponsPage';
+import DashboardPage from '../pages/dashboard/DashboardPage';
 import LoginPage from '../pages/login/LoginPage';
 import MenuPage from '../pages/menu/MenuPage';
 import Placeholder from '../pages/Placeholder';
@@ -13,12 +15,12 @@ export function AppRoutes() {
     <Routes>
       <Route path="/login" element={<LoginPage />} />
       <Route path="/" element={<RoleGuard><AppLayout /></RoleGuard>}>
-        <Route index element={<RoleGuard roles={['ADMIN']}><Placeholder title="Dashboard" /></RoleGuard>} />
+        <Route index element={<RoleGuard roles={['ADMIN']}><DashboardPage /></RoleGuard>} />
         <Route path="pos" element={<RoleGuard roles={['ADMIN', 'STAFF']}><PosPage /></RoleGuard>} />
         <Route path="tables" element={<RoleGuard roles={['ADMIN', 'STAFF']}><Placeholder title="Table Management" /></RoleGuard>} />
         <Route path="menu" element={<RoleGuard roles={['ADMIN']}><MenuPage /></RoleGuard>} />
         <Route path="coupons" element={<RoleGuard roles={['ADMIN']}><CouponsPage /></RoleGuard>} />
-        <Route path="analytics" element={<RoleGuard roles={['ADMIN']}><Placeholder title="Analytics" /></RoleGuard>} />
+        <Route path="analytics" element={<RoleGuard roles={['ADMIN']}><AnalyticsPage /></RoleGuard>} />
         <Route path="settings" element={<RoleGuard><SettingsPage /></RoleGuard>} />
         <Route path="super-admin-dashboard" element={<RoleGuard roles={['SUPER_ADMIN']}><Placeholder title="Network Dashboard" /></RoleGuard>} />
         <Route path="super-admin" element={<RoleGuard roles={['SUPER_ADMIN']}><Placeholder title="Restaurants" /></RoleGuard>} />

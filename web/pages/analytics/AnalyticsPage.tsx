@@ -1,0 +1,199 @@
+import { useCallback, useEffect, useRef, useState, type ComponentType } from 'react';
+import {
+  ArrowDownRight,
+  ArrowUpRight,
+  Calendar,
+  DollarSign,
+  Download,
+  ShoppingBag,
+  TrendingUp,
+  Users,
+} from 'lucide-react';
+import { Area, AreaChart, CartesianGrid, Cell, Pie, PieChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
+import { restaurantApi, type DetailedAnalytics, type Timeframe } from '../../api';
+import { cn } from '../../components/cn';
+import { formatMoneyGrouped, formatWholeRupees } from '../../lib/money';
+import { useAppStore } from '../../store/appStore';
+import { describeFailure } from '../../sync/failure';
+import { INITIAL_TIMEFRAME, TIMEFRAMES, paletteColour, readDetailedAnalytics } from './analyticsData';
+import { exportOrdersCsv } from './ordersExport';
+
+const AREA_COLOUR = '#4F46E5';
+const AXIS_TICK = { fontSize: 12, fill: '#9CA3AF' };
+
+interface OverviewCard {
+  label: string;
+  value: string;
+  icon: ComponentType<{ className?: string }>;
+  badge?: { text: string; up: boolean };
+}
+
+export default function AnalyticsPage() {
+  const user = useAppStore((s) => s.user);
+  const restaurantId = user?.restaurantId ?? null;
+  const [timeframe, setTimeframe] = useState<Timeframe>(INITIAL_TIMEFRAME);
+  const [data, setData] = useState<DetailedAnalytics | null>(null);
+  const [loading, setLoading] = useState(true);
+  // A load started for another user or timeframe must not overwrite a newer one.
+  const loadSeq = useRef(0);
+
+  const loadDetailedAnalytics = useCallback(async () => {
+    if (!restaurantId) return;
+    const seq = ++loadSeq.current;
+    setLoading(true);
+    try {
+      const { data: answer } = await restaurantApi.getDetailedAnalytics(restaurantId, timeframe);
+      if (seq === loadSeq.current) setData(readDetailedAnalytics(answer));
+    } catch (error) {
+      console.error('Failed to fetch analytics', describeFailure(error));
+    } finally {
+      if (seq === loadSeq.current) setLoading(false);
+    }
+  }, [restaurantId, timeframe]);
+
+  useEffect(() => {
+    void loadDetailedAnalytics();
+  }, [loadDetailedAnalytics, user]);
+
+  if (loading || !data) {
+    return (
+      <div className="flex h-full items-center justify-center" role="status" aria-label="Loading">
+        <div className="h-12 w-12 animate-spin rounded-full border-4 border-primary border-t-transparent" />
+      </div>
+    );
+  }
+
+  const { overview, salesData, categoryData } = data;
+  const cards: OverviewCard[] = [
+    { label: 'Total Revenue', value: formatMoneyGrouped(overview.totalRevenue), icon: DollarSign, badge: { text: '+12%', up: true } },
+    { label: 'Total Orders', value: String(overview.totalOrders), icon: ShoppingBag, badge: { text: '+5%', up: true } },
+    { label: 'New Customers', value: String(overview.newCustomers), icon: Users, badge: { text: '-2%', up: false } },
+    { label: 'Avg. Order Value', value: formatWholeRupees(overview.avgOrderValue), icon: TrendingUp },
+  ];
+
+  return (
+    <div className="space-y-8 p-8">
+      <div className="flex flex-wrap items-center justify-between gap-4">
+        <div>
+          <h1 className="text-3xl text-accent">Analytics &amp; Insights</h1>
+          <p className="mt-1 text-secondary">Deep dive into your performance metrics</p>
+        </div>
+        <div className="flex items-center gap-3">
+          <button type="button" className="btn btn-secondary gap-2" onClick={() => void exportOrdersCsv(restaurantId)}>
+            <Download className="h-4 w-4" />
+            Export CSV
+          </button>
+          <label className="relative flex items-center">
+            <Calendar className="pointer-events-none absolute left-4 h-4 w-4 text-secondary" />
+            <select
+              aria-label="Timeframe"
+              className="input pl-10"
+              value={timeframe}
+              onChange={(e) => setTimeframe(e.target.value as Timeframe)}
+            >
+              {TIMEFRAMES.map((t) => (
+                <option key={t.value} value={t.value}>
+                  {t.label}
+                </option>
+              ))}
+            </select>
+          </label>
+        </div>
+      </div>
+
+      <div className="grid grid-cols-1 gap-6 md:grid-cols-2 lg:grid-cols-4">
+        {cards.map((card) => (
+          <div key={card.label} className="card p-6" data-testid="overview-card">
+            <div className="flex items-center justify-between">
+              <div className="flex h-12 w-12 items-center justify-center rounded-xl bg-gray-100">
+                <card.icon className="h-6 w-6 text-primary" />
+              </div>
+              {card.badge && (
+                <span
+                  className={cn(
+                    'flex items-center gap-1 rounded-full px-2 py-1 text-xs font-bold',
+                    card.badge.up ? 'bg-green-100 text-green-700' : 'bg-red-100 text-red-700',
+                  )}
+                >
+                  {card.badge.up ? <ArrowUpRight className="h-3 w-3" /> : <ArrowDownRight className="h-3 w-3" />}
+                  {card.badge.text}
+                </span>
+              )}
+            </div>
+            <p className="mt-4 text-sm font-medium text-secondary">{card.label}</p>
+            <p className="mt-1 text-2xl font-bold text-accent">{card.value}</p>
+          </div>
+        ))}
+      </div>
+
+      <div className="grid grid-cols-1 gap-6 lg:grid-cols-3">
+        <section className="card p-6 lg:col-span-2">
+          <h2 className="mb-6 text-xl">Sales Performance</h2>
+          <div className="h-[320px]" data-testid="sales-chart">
+            <ResponsiveContainer width="100%" height="100%">
+              <AreaChart data={salesData}>
+                <defs>
+                  <linearGradient id="salesFill" x1="0" y1="0" x2="0" y2="1">
+                    <stop offset="5%" stopColor={AREA_COLOUR} stopOpacity={0.1} />
+                    <stop offset="95%" stopColor={AREA_COLOUR} stopOpacity={0} />
+                  </linearGradient>
+                </defs>
+                <CartesianGrid strokeDasharray="3 3" vertical={false} stroke="#F3F4F6" />
+                <XAxis dataKey="name" axisLine={false} tickLine={false} tick={AXIS_TICK} dy={10} />
+                <YAxis axisLine={false} tickLine={false} tick={AXIS_TICK} />
+                <Tooltip
+                  contentStyle={{ borderRadius: 12, border: 'none', boxShadow: '0 4px 20px -1px rgb(0 0 0 / 0.1)' }}
+                />
+                <Area
+                  type="monotone"
+                  dataKey="total"
+                  stroke={AREA_COLOUR}
+                  strokeWidth={3}
+                  fill="url(#salesFill)"
+                  isAnimationActive={false}
+                />
+              </AreaChart>
+            </ResponsiveContainer>
+          </div>
+        </section>
+
+        <section className="card p-6">
+          <h2 className="mb-6 text-xl">Sales by Category</h2>
+          <div className="h-64">
+            <ResponsiveContainer width="100%" height="100%">
+              <PieChart>
+                <Pie
+                  data={categoryData}
+                  dataKey="value"
+                  nameKey="name"
+                  cx="50%"
+                  cy="50%"
+                  innerRadius={60}
+                  outerRadius={80}
+                  paddingAngle={5}
+                  isAnimationActive={false}
+                >
+                  {categoryData.map((entry, index) => (
+                    <Cell key={`${entry.name}-${index}`} fill={paletteColour(index)} />
+                  ))}
+                </Pie>
+                <Tooltip />
+              </PieChart>
+            </ResponsiveContainer>
+          </div>
+          <ul className="mt-4 space-y-2">
+            {categoryData.map((entry, index) => (
+              <li key={`${entry.name}-${index}`} className="flex items-center justify-between text-sm" data-testid="category-legend">
+                <span className="flex items-center gap-2">
+                  <span className="h-3 w-3 rounded-full" style={{ backgroundColor: paletteColour(index) }} />
+                  {entry.name}
+                </span>
+                <span className="font-bold">{entry.value}%</span>
+              </li>
+            ))}
+          </ul>
+        </section>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,148 @@
+// The analytics screen through the real API client over a stand-in service.
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { AxiosError, type AxiosResponse, type InternalAxiosRequestConfig } from 'axios';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { api } from '../../api';
+import AnalyticsPage from '../../pages/analytics/AnalyticsPage';
+import { useAppStore } from '../../store/appStore';
+
+const R = 'r-1';
+
+let answers: Map<string, unknown>;
+let requests: string[];
+let errors: unknown[][];
+
+const figures = (totalRevenue: number, avgOrderValue: number, categories: string[] = ['Mains']) => ({
+  overview: { totalRevenue, totalOrders: 4, newCustomers: 0, avgOrderValue },
+  salesData: [
+    { name: 'Mon', total: 100 },
+    { name: 'Tue', total: 0 },
+  ],
+  categoryData: categories.map((name, i) => ({ name, value: 10 + i })),
+});
+
+beforeAll(() => {
+  // jsdom has no layout; the charts only need the observer to exist.
+  globalThis.ResizeObserver ??= class {
+    observe() {}
+    unobserve() {}
+    disconnect() {}
+  } as unknown as typeof ResizeObserver;
+});
+
+beforeEach(() => {
+  requests = [];
+  answers = new Map();
+  api.defaults.adapter = async (config: InternalAxiosRequestConfig) => {
+    const timeframe = String((config.params as { timeframe?: string }).timeframe);
+    requests.push(`${config.url}?timeframe=${timeframe}`);
+    const body = answers.get(timeframe);
+    const response: AxiosResponse = {
+      data: JSON.stringify(body ?? { message: 'down' }),
+      status: body === undefined ? 500 : 200,
+      statusText: '',
+      headers: { 'content-type': 'application/json' },
+      config,
+    };
+    if (body === undefined) throw new AxiosError('refused', 'ERR_BAD_RESPONSE', config, {}, response);
+    return response;
+  };
+  errors = [];
+  // Charts in a page without layout warn that they have no size.
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
+  vi.spyOn(console, 'error').mockImplementation((...args: unknown[]) => void errors.push(args));
+  useAppStore.setState({
+    user: { id: 'u-1', name: 'Asha', email: 'asha@x', role: 'ADMIN', restaurantId: R },
+    currentOrder: [],
+    localOrdersPath: null,
+  });
+});
+
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+const cardValue = (label: string) =>
+  screen.getAllByTestId('overview-card').find((c) => c.textContent?.includes(label))?.lastElementChild?.textContent;
+
+describe('AnalyticsPage', () => {
+  it('opens on the last 7 days and shows the four cards', async () => {
+    answers.set('7days', figures(1234567.891, 249.5));
+    render(<AnalyticsPage />);
+    expect(screen.getByRole('status')).toBeTruthy();
+    expect(screen.queryByLabelText('Timeframe')).toBeNull();
+    await act(async () => {});
+    expect(requests).toEqual([`/restaurants/${R}/analytics/detailed?timeframe=7days`]);
+    expect(screen.getByText('Analytics & Insights')).toBeTruthy();
+    expect(screen.getByText('Deep dive into your performance metrics')).toBeTruthy();
+    expect((screen.getByLabelText('Timeframe') as HTMLSelectElement).value).toBe('7days');
+    expect([...screen.getByLabelText('Timeframe').querySelectorAll('option')].map((o) => o.textContent)).toEqual([
+      'Today',
+      'Last 7 Days',
+      'Last 30 Days',
+      'Current Month',
+      'This Year',
+    ]);
+    expect(cardValue('Total Revenue')).toBe(`₹${(1234567.891).toLocaleString(undefined, { maximumFractionDigits: 3 })}`);
+    expect(cardValue('Total Orders')).toBe('4');
+    expect(cardValue('New Customers')).toBe('0');
+    expect(cardValue('Avg. Order Value')).toBe('₹250');
+    const badges = screen.getAllByTestId('overview-card').map((c) => c.querySelector('span')?.textContent ?? null);
+    expect(badges).toEqual(['+12%', '+5%', '-2%', null]);
+  });
+
+  it('the sixth category takes the first colour again', async () => {
+    answers.set('7days', figures(10, 1, ['A', 'B', 'C', 'D', 'E', 'F']));
+    render(<AnalyticsPage />);
+    await act(async () => {});
+    const dots = screen
+      .getAllByTestId('category-legend')
+      .map((row) => (row.querySelector('span span') as HTMLElement).style.backgroundColor);
+    expect(dots).toEqual([
+      'rgb(226, 55, 68)',
+      'rgb(28, 28, 28)',
+      'rgb(37, 125, 62)',
+      'rgb(255, 167, 0)',
+      'rgb(79, 70, 229)',
+      'rgb(226, 55, 68)',
+    ]);
+    expect(screen.getAllByTestId('category-legend').map((row) => row.textContent)).toEqual([
+      'A10%',
+      'B11%',
+      'C12%',
+      'D13%',
+      'E14%',
+      'F15%',
+    ]);
+  });
+
+  it('a failed load under a new timeframe keeps the data shown before', async () => {
+    answers.set('7days', figures(500, 125));
+    render(<AnalyticsPage />);
+    await act(async () => {});
+    fireEvent.change(screen.getByLabelText('Timeframe'), { target: { value: '30days' } });
+    await act(async () => {});
+    expect(requests.at(-1)).toBe(`/restaurants/${R}/analytics/detailed?timeframe=30days`);
+    expect(errors[0][0]).toBe('Failed to fetch analytics');
+    expect((screen.getByLabelText('Timeframe') as HTMLSelectElement).value).toBe('30days');
+    expect(cardValue('Avg. Order Value')).toBe('₹125');
+  });
+
+  it('shows zeros, never NaN or null, for an answer with members missing', async () => {
+    answers.set('7days', { overview: { totalRevenue: null, avgOrderValue: 'x' }, salesData: null });
+    render(<AnalyticsPage />);
+    await act(async () => {});
+    expect(cardValue('Total Revenue')).toBe('₹0');
+    expect(cardValue('Total Orders')).toBe('0');
+    expect(cardValue('Avg. Order Value')).toBe('₹0');
+    expect(document.body.textContent).not.toMatch(/NaN|null|undefined/);
+  });
+
+  it('keeps the spinner until a first load succeeds', async () => {
+    render(<AnalyticsPage />);
+    await act(async () => {});
+    expect(screen.getByRole('status')).toBeTruthy();
+    expect(screen.queryByText('Export CSV')).toBeNull();
+  });
+});

@@ -1,0 +1,153 @@
+// The orders export: its CSV text, its file name, and what one press of "Export CSV" does
+// in a browser and in the desktop host, through the real API client over a stand-in service.
+import { AxiosError, type AxiosResponse, type InternalAxiosRequestConfig } from 'axios';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { Order } from '../../lib/types';
+import { localDateTime, ordersCsv, ordersExportFileName } from '../../pages/analytics/ordersExport';
+
+const HEADER =
+  '"Order ID","Date","Table","Items Ordered","Subtotal (Before Tax)","Tax Amount","Final Amount","Status"';
+
+const ORDERS = [
+  {
+    id: 'o-1',
+    billNumber: 1042,
+    createdAt: '2026-03-04T19:30:00.000Z',
+    table: { number: 'T4' },
+    items: [
+      { menuItemId: 'm1', price: 250, quantity: 2, menuItem: { name: 'Paneer "Special" Tikka' } },
+      { menuItemId: 'm2', price: 40, quantity: 1, name: 'Chai, masala' },
+    ],
+    totalAmount: 540,
+    taxAmount: 27,
+    finalAmount: 567,
+    status: 'COMPLETED',
+  },
+  {
+    id: 'o-2',
+    billNumber: 0,
+    createdAt: '2026-03-04T20:00:00.000Z',
+    table: null,
+    items: [{ menuItemId: 'm3', price: 100, quantity: 0 }, { menuItemId: 'm4', price: 5 }],
+    totalAmount: 100.5,
+    status: 'PENDING',
+  },
+  { id: 'o-3', billNumber: '', items: [], table: { number: '' }, status: 'COMPLETED', finalAmount: null },
+  { id: 'o-4', items: undefined, totalAmount: 0.1 + 0.2, taxAmount: '12.5', finalAmount: Number.NaN },
+] as unknown as Order[];
+
+const GOLDEN = [
+  HEADER,
+  '"1042","D:2026-03-04T19:30:00.000Z","T4","2x Paneer ""Special"" Tikka; 1x Chai, masala","540","27","567","COMPLETED"',
+  '"o-2","D:2026-03-04T20:00:00.000Z","N/A","1x Unknown; 1x Unknown","100.5","0","0","PENDING"',
+  '"o-3","D:","N/A","","0","0","0","COMPLETED"',
+  '"o-4","D:","N/A","","0.30000000000000004","12.5","0",""',
+].join('\n');
+
+describe('ordersCsv', () => {
+  it('writes the golden text for a small list', () => {
+    expect(ordersCsv(ORDERS, (iso) => `D:${iso ?? ''}`)).toBe(GOLDEN);
+  });
+
+  it('writes the header alone for a restaurant without orders: eight cells, no line break', () => {
+    expect(ordersCsv([])).toBe(HEADER);
+  });
+
+  it('writes the date as the web view shows a local date and time', () => {
+    const iso = '2026-03-04T19:30:00.000Z';
+    expect(ordersCsv([ORDERS[0]]).split('\n')[1].split('","')[1]).toBe(new Date(iso).toLocaleString());
+    expect(localDateTime(undefined)).toBe('');
+    expect(localDateTime('not a time')).toBe('');
+  });
+});
+
+describe('ordersExportFileName', () => {
+  it.each<[string, string]>([
+    // 01:00 on the 5th at +05:30 is still the 4th in UTC.
+    ['2026-03-04T19:30:00.000Z', 'orders_export_2026-03-04.csv'],
+    ['2026-12-31T23:59:59.999Z', 'orders_export_2026-12-31.csv'],
+    ['2027-01-01T00:00:00.000Z', 'orders_export_2027-01-01.csv'],
+  ])('%s → %s', (iso, name) => {
+    expect(ordersExportFileName(new Date(iso))).toBe(name);
+  });
+});
+
+describe('exportOrdersCsv', () => {
+  const w = window as unknown as Record<string, unknown>;
+  afterEach(() => {
+    delete w.__PLOVANI__;
+    vi.restoreAllMocks();
+    vi.useRealTimers();
+  });
+
+  // Fresh modules, so the desktop check sees the globals given; the service answers `orders`.
+  async function load(globals: Record<string, unknown>, orders: unknown, status = 200) {
+    Object.assign(w, globals);
+    vi.resetModules();
+    const { api } = await import('../../api');
+    const requests: string[] = [];
+    api.defaults.adapter = async (config: InternalAxiosRequestConfig) => {
+      requests.push(`${config.url} ${JSON.stringify(config.params)}`);
+      const response: AxiosResponse = {
+        data: JSON.stringify(orders),
+        status,
+        statusText: '',
+        headers: { 'content-type': 'application/json' },
+        config,
+      };
+      if (status !== 200) throw new AxiosError('refused', 'ERR_BAD_RESPONSE', config, {}, response);
+      return response;
+    };
+    const alerts: string[] = [];
+    vi.spyOn(window, 'alert').mockImplementation((text) => void alerts.push(String(text)));
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { exportOrdersCsv } = await import('../../pages/analytics/ordersExport');
+    return { exportOrdersCsv, requests, alerts };
+  }
+
+  it.each<[unknown, string[]]>([
+    [true, ['CSV Exported successfully!']],
+    [false, []],
+  ])('in the desktop host hands the text and name to save_csv_file; answer %s alerts %j', async (answer, expected) => {
+    vi.useFakeTimers({ toFake: ['Date'], now: new Date('2026-03-04T19:30:00.000Z') });
+    const invoke = vi.fn(async () => answer);
+    const { exportOrdersCsv, requests, alerts } = await load({ __PLOVANI__: { core: { invoke } } }, [ORDERS[1]]);
+    await exportOrdersCsv('r-1');
+    expect(requests).toEqual(['/orders {"restaurantId":"r-1"}']);
+    expect(invoke).toHaveBeenCalledWith('save_csv_file', {
+      content: ordersCsv([ORDERS[1]]),
+      defaultName: 'orders_export_2026-03-04.csv',
+    });
+    expect(alerts).toEqual(expected);
+  });
+
+  it('in a browser downloads without a message', async () => {
+    const { exportOrdersCsv, alerts } = await load({}, []);
+    const blobs: Blob[] = [];
+    URL.createObjectURL = vi.fn((blob: Blob) => (blobs.push(blob), 'blob:x'));
+    URL.revokeObjectURL = vi.fn();
+    const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => {});
+    await exportOrdersCsv('r-1');
+    expect(click).toHaveBeenCalledTimes(1);
+    expect(await blobs[0].text()).toBe(HEADER);
+    expect(alerts).toEqual([]);
+  });
+
+  it.each<[string, unknown, number]>([
+    ['a refused call', { message: 'no' }, 500],
+    ['an answer that is not a list', { orders: [] }, 200],
+  ])('%s alerts "Export failed"', async (_name, body, status) => {
+    const invoke = vi.fn(async () => true);
+    const { exportOrdersCsv, alerts } = await load({ __PLOVANI__: { core: { invoke } } }, body, status);
+    await exportOrdersCsv('r-1');
+    expect(alerts).toEqual(['Export failed']);
+    expect(invoke).not.toHaveBeenCalled();
+  });
+
+  it('does nothing without a restaurant', async () => {
+    const { exportOrdersCsv, requests, alerts } = await load({}, []);
+    await exportOrdersCsv(null);
+    expect(requests).toEqual([]);
+    expect(alerts).toEqual([]);
+  });
+});
