@@ -3,6 +3,9 @@ import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { DEMO, launchBrowser, openApp, signInAndWait, startBackoffice, type Backoffice } from './harness';
 import { answerDialogs, readStorage, serviceSession, type ServiceSession } from './posSteps';
 
+// Answers that go through the service (argon2 hashing, a loaded machine) get more than the poll's default second.
+const SERVICE_WAIT = { timeout: 15_000 };
+
 let office: Backoffice;
 let browser: Browser;
 let service: ServiceSession;
@@ -58,7 +61,7 @@ describe('coupons online', () => {
     await page.getByRole('dialog').waitFor({ state: 'detached' });
     expect(await firstCode(page)).toBe('SAVE20');
     expect(await cards(page).first().getByText('20% OFF').count()).toBe(1);
-    await expect.poll(() => page.getByTestId('coupon-count').textContent()).toBe(`Showing ${before + 1} coupons`);
+    await expect.poll(() => page.getByTestId('coupon-count').textContent(), SERVICE_WAIT).toBe(`Showing ${before + 1} coupons`);
     const stored = (await serviceCoupons()).filter((c) => c.code === 'SAVE20');
     expect(stored).toHaveLength(1);
     expect(stored[0].discountPercentage).toBe(20);
@@ -82,13 +85,13 @@ describe('coupons online', () => {
 
     await createCoupon(page, 'save20', '25');
     const dialog = page.getByRole('dialog', { name: 'Create Discount Coupon' });
-    await expect.poll(() => dialog.getByRole('alert').textContent()).toBe(message);
+    await expect.poll(() => dialog.getByRole('alert').textContent(), SERVICE_WAIT).toBe(message);
     expect(await dialog.getByLabel('Coupon Code').inputValue()).toBe('SAVE20');
     await dialog.getByRole('button', { name: 'Cancel' }).click();
     expect(await cards(page).count()).toBe(before + 1);
 
     await cards(page).first().getByRole('button', { name: 'Delete Coupon' }).click();
-    await expect.poll(() => cards(page).count()).toBe(before);
+    await expect.poll(() => cards(page).count(), SERVICE_WAIT).toBe(before);
     expect((await serviceCoupons()).some((c) => c.code === 'SAVE20')).toBe(false);
     expect(alerts).toEqual([]);
     await page.context().close();
@@ -112,13 +115,13 @@ describe('coupons offline', () => {
     await page.getByRole('button', { name: 'Sync (1 pending)' }).waitFor();
 
     await cards(page).first().getByRole('button', { name: 'Delete Coupon' }).click();
-    await expect.poll(() => cards(page).count()).toBe(before);
+    await expect.poll(() => cards(page).count(), SERVICE_WAIT).toBe(before);
     expect(await readStorage(page, 'offline_sync_queue')).toEqual([]);
     const after = await readStorage<Array<{ code: string }>>(page, `pos_coupons_${service.restaurantId}`);
     expect(after?.some((c) => c.code === 'OFF15')).toBe(false);
 
     await page.context().setOffline(false);
-    await expect.poll(() => page.getByRole('button', { name: /^Sync \(/ }).count()).toBe(0);
+    await expect.poll(() => page.getByRole('button', { name: /^Sync \(/ }).count(), SERVICE_WAIT).toBe(0);
     expect((await serviceCoupons()).some((c) => c.code === 'OFF15')).toBe(false);
     expect(alerts).toEqual([]);
     await page.context().close();

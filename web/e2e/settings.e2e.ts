@@ -3,6 +3,9 @@ import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { DEMO, launchBrowser, openApp, signInAndWait, startBackoffice, waitForRoute, type Backoffice, type Credentials } from './harness';
 import { addItem, answerDialogs, bill, billRow, pickTable, serviceOrders, serviceSession, type ServiceSession } from './posSteps';
 
+// Answers that go through the service (argon2 hashing, a loaded machine) get more than the poll's default second.
+const SERVICE_WAIT = { timeout: 15_000 };
+
 let office: Backoffice;
 let browser: Browser;
 let service: ServiceSession;
@@ -45,11 +48,11 @@ describe('restaurant billing data', () => {
     const { page, alerts } = await openSettings();
     expect(await tabNames(page)).toEqual(['Restaurant', 'Staff Management', 'Account Security', 'Terminal Settings']);
     const rate = page.getByLabel('Taxation Rate (%)');
-    await expect.poll(() => rate.isEnabled()).toBe(true);
+    await expect.poll(() => rate.isEnabled(), SERVICE_WAIT).toBe(true);
     await rate.fill('12');
     await page.getByLabel('GST Identification Number').fill('29ABCDE1234F1Z5');
     await page.getByRole('button', { name: 'Commit Changes' }).click();
-    await expect.poll(() => alerts).toEqual(['Restaurant settings updated successfully!']);
+    await expect.poll(() => alerts, SERVICE_WAIT).toEqual(['Restaurant settings updated successfully!']);
 
     const record = await service.get<{ name: string; gst_number: string; gst_percentage: number }>(
       `/restaurants/${encodeURIComponent(service.restaurantId)}`,
@@ -60,7 +63,7 @@ describe('restaurant billing data', () => {
     await page.getByRole('heading', { name: 'Select a Table' }).waitFor();
     await pickTable(page, '3');
     await addItem(page, 'Paneer Tikka');
-    await expect.poll(() => page.getByTestId('cart-totals').textContent()).toContain('GST (12%)₹30.00');
+    await expect.poll(() => page.getByTestId('cart-totals').textContent(), SERVICE_WAIT).toContain('GST (12%)₹30.00');
     await page.getByRole('button', { name: 'Place Order' }).click();
     await bill(page).waitFor();
     const [placed] = (await serviceOrders(service)).filter((o) => o.status === 'PENDING');
@@ -83,7 +86,7 @@ describe('staff accounts', () => {
     expect(await preview.textContent()).toBe('Generated Login Email: ravi.k.plovanidemobistro@plovani.staff');
     const email = (await preview.locator('span').textContent())!;
     await page.getByRole('button', { name: 'Add Staff' }).click();
-    await expect.poll(() => alerts).toEqual(['Staff account created successfully!']);
+    await expect.poll(() => alerts, SERVICE_WAIT).toEqual(['Staff account created successfully!']);
     await page.getByTestId('staff-row').filter({ hasText: email }).waitFor();
     expect(await page.getByLabel('Username / Email Prefix').inputValue()).toBe('');
     await page.context().close();
@@ -105,13 +108,13 @@ describe('own password', () => {
     await page.getByLabel('New Access Key').fill('abc');
     await page.getByLabel('Confirm Identity Key').fill('abd');
     await page.getByRole('button', { name: 'Update Key' }).click();
-    await expect.poll(() => alerts).toEqual(['Passwords do not match']);
+    await expect.poll(() => alerts, SERVICE_WAIT).toEqual(['Passwords do not match']);
     expect(await loginStatus(DEMO.admin)).toBe(200);
 
     await page.getByLabel('New Access Key').fill('fresh-pass-42');
     await page.getByLabel('Confirm Identity Key').fill('fresh-pass-42');
     await page.getByRole('button', { name: 'Update Key' }).click();
-    await expect.poll(() => alerts).toEqual(['Passwords do not match', 'Password updated successfully!']);
+    await expect.poll(() => alerts, SERVICE_WAIT).toEqual(['Passwords do not match', 'Password updated successfully!']);
     expect(await page.getByLabel('New Access Key').inputValue()).toBe('');
 
     expect(await loginStatus(DEMO.admin)).toBe(401);
