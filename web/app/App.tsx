@@ -5,6 +5,8 @@ import DashboardPage from '../pages/dashboard/DashboardPage';
 import LoginPage from '../pages/login/LoginPage';
 import MenuPage from '../pages/menu/MenuPage';
 import Placeholder from '../pages/Placeholder';
+import RestaurantExplorerPage from '../pages/explorer/RestaurantExplorerPage';
+import NetworkDashboardPage from '../pages/network/NetworkDashboardPage';
 import PosPage from '../pages/pos/PosPage';
 import SettingsPage from '../pages/settings/SettingsPage';
 import AppLayout from './AppLayout';
@@ -22,8 +24,8 @@ export function AppRoutes() {
         <Route path="coupons" element={<RoleGuard roles={['ADMIN']}><CouponsPage /></RoleGuard>} />
         <Route path="analytics" element={<RoleGuard roles={['ADMIN']}><AnalyticsPage /></RoleGuard>} />
         <Route path="settings" element={<RoleGuard><SettingsPage /></RoleGuard>} />
-        <Route path="super-admin-dashboard" element={<RoleGuard roles={['SUPER_ADMIN']}><Placeholder title="Network Dashboard" /></RoleGuard>} />
-        <Route path="super-admin" element={<RoleGuard roles={['SUPER_ADMIN']}><Placeholder title="Restaurants" /></RoleGuard>} />
+        <Route path="super-admin-dashboard" element={<RoleGuard roles={['SUPER_ADMIN']}><NetworkDashboardPage /></RoleGuard>} />
+        <Route path="super-admin" element={<RoleGuard roles={['SUPER_ADMIN']}><RestaurantExplorerPage /></RoleGuard>} />
       </Route>
       <Route path="*" element={<Navigate to="/" replace />} />
     </Routes>
