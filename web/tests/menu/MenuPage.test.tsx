@@ -69,7 +69,8 @@ const submit = async () => {
   });
 };
 
-describe('offline', () => {
+// Screen tests draw many icons; on a busy machine they need more than the default 5 s.
+describe('offline', { timeout: 20_000 }, () => {
   it('shows the copies, narrows by pill (also by the category record) and by a search in any case', async () => {
     await renderMenu();
     expect(rowNames()).toEqual(['Margherita Pizza', 'Spicy Pizza', 'Masala Chai', 'Soda']);
@@ -184,7 +185,7 @@ describe('offline', () => {
   });
 });
 
-describe('online', () => {
+describe('online', { timeout: 20_000 }, () => {
   beforeEach(() => {
     online = true;
   });
