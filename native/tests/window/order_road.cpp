@@ -30,22 +30,9 @@ constexpr const char* kItem = "Paneer Tikka";
 constexpr gint64 kCsvWaitMicros = 30 * G_USEC_PER_SEC;
 constexpr guint kProbeDeadlineSeconds = 120; // a stalled page still ends the probe
 
-// First load: the page's persisted state, with the orders folder set, then a reload so the
-// store starts from it.
-std::string preset_script(const std::string& orders_dir) {
-    const json stored = {
-        {"state",
-         {{"currentOrder", json::array()}, {"user", nullptr}, {"localOrdersPath", orders_dir}}},
-        {"version", 0}};
-    return "localStorage.clear();\n"
-           "localStorage.setItem('pos-storage', " +
-           json(stored.dump()).dump() +
-           ");\n"
-           "localStorage.getItem('pos-storage');\n";
-}
-
-// Second load: sign in, pick the table, add the item, press Place Order, all through the
-// page's own elements. Every wait is bounded; the answer says how far it got.
+// Sign in, choose the orders folder on the settings screen (the probe answers the folder
+// picker), then pick the table, add the item and press Place Order, all through the page's
+// own elements. Every wait is bounded; the answer says how far it got.
 constexpr const char* kDriverScript = R"JS(
 const steps = [];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -73,6 +60,16 @@ try {
   type(await until('password field', () => document.querySelector('form input[type=password]')), password);
   (await until('Sign In button', () => withText('form button[type=submit]', 'Sign In'))).click();
   await until('table picker', () => withText('h2', 'Select a Table'));
+  location.hash = '#/settings';
+  (await until('Browse Folder button', () => withText('button', 'Browse Folder'))).click();
+  steps.push('Browse Folder pressed');
+  const storedFolder = await until('orders folder stored', () => {
+    const state = JSON.parse(localStorage.getItem('pos-storage') || 'null')?.state;
+    return state?.localOrdersPath === ordersDir ? state.localOrdersPath : null;
+  });
+  const folderLine = (await until('log folder line', () => document.querySelector('[data-testid=log-folder]'))).textContent;
+  location.hash = '#/pos';
+  await until('table picker again', () => withText('h2', 'Select a Table'));
   (await until(`tile of table ${table}`, () => document.querySelector(`[data-testid="table-tile-${table}"]`))).click();
   (await until(`menu card ${item}`, () =>
     all('[data-testid=menu-card]').find((card) => card.querySelector('span')?.textContent === item))).click();
@@ -84,7 +81,7 @@ try {
   const online = navigator.onLine;
   place.click();
   steps.push('Place Order pressed');
-  return JSON.stringify({ ok: true, steps, online });
+  return JSON.stringify({ ok: true, steps, online, storedFolder, folderLine });
 } catch (error) {
   return JSON.stringify({ ok: false, steps, error: String(error), page: document.body.innerText.slice(0, 1500) });
 }
@@ -96,7 +93,8 @@ struct Road {
     int loads = 0;
     bool finished = false;
     gint64 csv_deadline = 0;
-    json report = {{"alerts", json::array()}, {"saves", json::array()}};
+    bool folder_filled = false;
+    json report = {{"alerts", json::array()}, {"saves", json::array()}, {"picks", json::array()}};
 };
 
 Road g_road;
@@ -136,36 +134,6 @@ gboolean poll_csv(gpointer) {
         return G_SOURCE_REMOVE;
     }
     return G_SOURCE_CONTINUE;
-}
-
-// The text a script answered, or the error.
-std::string script_answer(GObject* view, GAsyncResult* result, bool& ok) {
-    GError* error = nullptr;
-    JSCValue* value =
-        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-    if (value == nullptr) {
-        ok = false;
-        std::string text = error != nullptr ? error->message : "no answer";
-        g_clear_error(&error);
-        return text;
-    }
-    ok = true;
-    gchar* raw = jsc_value_to_string(value);
-    std::string text = raw != nullptr ? raw : "";
-    g_free(raw);
-    g_object_unref(value);
-    return text;
-}
-
-void on_preset_done(GObject* view, GAsyncResult* result, gpointer) {
-    bool ok = false;
-    const std::string answer = script_answer(view, result, ok);
-    g_road.report["preset"] = answer;
-    if (!ok) {
-        finish("presetting local storage failed");
-        return;
-    }
-    webkit_web_view_reload(WEBKIT_WEB_VIEW(view));
 }
 
 void on_driver_done(GObject* view, GAsyncResult* result, gpointer) {
@@ -213,17 +181,15 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     ++g_road.loads;
     g_road.report["loads"] = g_road.loads;
     if (g_road.loads == 1) {
-        const std::string script = preset_script(g_road.orders_dir);
-        webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                            on_preset_done, nullptr);
-    } else if (g_road.loads == 2) {
-        run_async(
-            view, kDriverScript,
-            arguments(
-                {{"email", kEmail}, {"password", kPassword}, {"table", kTable}, {"item", kItem}}),
-            on_driver_done);
+        run_async(view, kDriverScript,
+                  arguments({{"email", kEmail},
+                             {"password", kPassword},
+                             {"table", kTable},
+                             {"item", kItem},
+                             {"ordersDir", g_road.orders_dir}}),
+                  on_driver_done);
     }
-    // A third load means the page navigated away mid-drive; the driver's answer shows it.
+    // A second load means the page navigated away mid-drive; the driver's answer shows it.
 }
 
 // Alerts and confirmations would block the page's script; record them and answer "no".
@@ -233,6 +199,36 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) 
         webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
     }
     return TRUE;
+}
+
+GtkFileChooserDialog* shown_file_chooser() {
+    GtkFileChooserDialog* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr; item = item->next) {
+        if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) &&
+            gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+            found = GTK_FILE_CHOOSER_DIALOG(item->data);
+        }
+    }
+    g_list_free(windows);
+    return found;
+}
+
+// The user in the folder picker: goes to the orders folder, then on a later tick (once the
+// chooser has taken it) presses Select.
+gboolean answer_folder_picker(gpointer) {
+    GtkFileChooserDialog* dialog = shown_file_chooser();
+    if (dialog == nullptr) {
+        return G_SOURCE_CONTINUE;
+    }
+    if (!g_road.folder_filled) {
+        g_road.report["pickerTitle"] = gtk_window_get_title(GTK_WINDOW(dialog));
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), g_road.orders_dir.c_str());
+        g_road.folder_filled = true;
+        return G_SOURCE_CONTINUE;
+    }
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    return G_SOURCE_REMOVE;
 }
 
 WebKitWebView* find_web_view() {
@@ -263,6 +259,8 @@ gboolean attach(gpointer) {
         webkit_web_view_get_settings(g_road.view), TRUE);
     g_signal_connect(g_road.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(g_road.view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
+    // Runs inside the picker's own modal loop too.
+    g_timeout_add(200, answer_folder_picker, nullptr);
     return G_SOURCE_REMOVE;
 }
 
@@ -281,15 +279,18 @@ void start_order_road(const std::string& orders_dir) {
 }
 
 bool order_road_handler(CommandCall call) {
-    if (call.name == "save_order_locally") {
+    const char* record = call.name == "save_order_locally" ? "saves"
+                         : call.name == "select_directory" ? "picks"
+                                                           : nullptr;
+    if (record != nullptr) {
         const Responder inner = call.responder;
         call.responder = Responder{
-            [inner](const json& value) {
-                g_road.report["saves"].push_back({{"resolved", value}});
+            [inner, record](const json& value) {
+                g_road.report[record].push_back({{"resolved", value}});
                 inner.resolve(value);
             },
-            [inner](const std::string& error) {
-                g_road.report["saves"].push_back({{"rejected", error}});
+            [inner, record](const std::string& error) {
+                g_road.report[record].push_back({{"rejected", error}});
                 inner.reject(error);
             },
         };

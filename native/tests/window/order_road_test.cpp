@@ -1,6 +1,7 @@
-// A placed order from the real web application, in the real host window, against the real
-// back-office: the page must reach save_order_locally and the month's CSV must get the row
-// for the order the back-office holds.
+// The orders folder chosen on the settings screen through the host's folder picker, then a
+// placed order from the real web application, in the real host window, against the real
+// back-office: the folder must be stored, the page must reach save_order_locally and the
+// month's CSV in that folder must get the row for the order the back-office holds.
 
 #include <gtest/gtest.h>
 
@@ -184,7 +185,7 @@ class OrderRoad : public testing::Test {
     int backoffice_out_ = -1;
 };
 
-TEST_F(OrderRoad, PlacedOrderReachesTheMonthlyCsv) {
+TEST_F(OrderRoad, FolderChosenInSettingsThenPlacedOrderReachesItsMonthlyCsv) {
     const std::string refused = start_backoffice();
     ASSERT_TRUE(refused.empty()) << "back-office: " << refused;
 
@@ -204,7 +205,16 @@ TEST_F(OrderRoad, PlacedOrderReachesTheMonthlyCsv) {
         << "the page could not be driven to Place Order: " << report.dump(2) << trace;
     // Offline, the page logs its own draft instead of the back-office's order.
     EXPECT_EQ(report["driver"]["online"], true) << report.dump(2);
-    EXPECT_EQ(report["alerts"], json::array()) << report.dump(2);
+    // The folder went through the bridge's picker, was stored and is shown with LocalOrders.
+    EXPECT_EQ(report.value("pickerTitle", ""), "Select Local Orders Storage Folder");
+    EXPECT_EQ(report["picks"], json::array({{{"resolved", orders_dir.string()}}}))
+        << report.dump(2);
+    EXPECT_EQ(report["driver"].value("storedFolder", ""), orders_dir.string());
+    EXPECT_EQ(report["driver"].value("folderLine", ""),
+              "\U0001F4C1 Logs will be saved to: " + orders_dir.string() + "/LocalOrders/");
+    EXPECT_EQ(report["alerts"],
+              json::array({"Success! Selected local storage directory: " + orders_dir.string()}))
+        << report.dump(2);
 
     // The month may turn while the probe runs; either name is the month of the order.
     fs::path log = orders_dir / "LocalOrders" / name_before;
