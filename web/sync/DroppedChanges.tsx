@@ -1,5 +1,6 @@
 // The list of changes the service refused for good, with a person's two choices for each.
 import { formatMoney } from '../lib/money';
+import { useAppStore } from '../store/appStore';
 import type { KeyValueStorage } from '../lib/storage';
 import { discardDropped, readDropped, sendAgain, summarizeDropped } from './droppedEntries';
 
@@ -25,7 +26,8 @@ interface Props {
 }
 
 export function DroppedChanges({ storage, onChanged, onSendAgain, onClose }: Props) {
-  const rows = readDropped(storage).map((dropped) => summarizeDropped(dropped, storage));
+  const restaurantId = useAppStore((s) => s.user?.restaurantId);
+  const rows = readDropped(storage).map((dropped) => summarizeDropped(dropped, storage, restaurantId));
   return (
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/40 p-4" role="dialog" aria-label="Changes not sent">
       <div className="max-h-[80vh] w-full max-w-3xl overflow-y-auto rounded-2xl bg-white p-6 shadow-xl">

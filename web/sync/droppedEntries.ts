@@ -66,7 +66,11 @@ export interface DroppedSummary {
 }
 
 /** What a person needs to decide on a refused change: which table, how much, and why. */
-export function summarizeDropped(dropped: DroppedEntry, storage: KeyValueStorage): DroppedSummary {
+export function summarizeDropped(
+  dropped: DroppedEntry,
+  storage: KeyValueStorage,
+  signedInRestaurantId?: string | null,
+): DroppedSummary {
   const payload = (dropped.entry.payload ?? {}) as Record<string, unknown>;
   const orderId = typeof payload.id === 'string' ? payload.id : '';
   const isOrder = dropped.entry.type === 'CREATE_ORDER' || dropped.entry.type === 'COMPLETE_PAYMENT';
@@ -74,7 +78,7 @@ export function summarizeDropped(dropped: DroppedEntry, storage: KeyValueStorage
   let table = record?.tableName ?? '';
   if (!table) {
     const tableId = dropped.entry.type === 'CREATE_ORDER' ? payload.tableId : dropped.entry.type.endsWith('_TABLE') ? payload.id : null;
-    const restaurantId = typeof payload.restaurantId === 'string' ? payload.restaurantId : record?.restaurantId;
+    const restaurantId = typeof payload.restaurantId === 'string' ? payload.restaurantId : (record?.restaurantId ?? signedInRestaurantId);
     const tables = readLocalCopy<Table[]>(COPY_PREFIX.tables, restaurantId, storage);
     const known = Array.isArray(tables) ? tables.find((t) => t.id === tableId) : undefined;
     table = known?.number ?? (typeof payload.number === 'string' ? payload.number : '');

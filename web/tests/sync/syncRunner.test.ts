@@ -337,6 +337,24 @@ describe('runSync', () => {
     expect([offline.service.calls, offline.states, missing.states]).toEqual([[], [], []]);
   });
 
+  it('sends nothing while another page of the same storage holds the run', async () => {
+    const s = setup([['DELETE_TABLE', { id: 't1' }]]);
+    s.env.exclusive = async () => false;
+    await s.runner.runSync();
+    expect([s.service.calls, s.states.some((st) => st.syncing)]).toEqual([[], false]);
+  });
+
+  it('records a mapping beside those another page stored during the run', async () => {
+    const s = setup([
+      ['CREATE_TABLE', { id: 'u-t', number: '5', capacity: 4, restaurantId: 'r1', status: 'EMPTY' }],
+      ['DELETE_COUPON', { id: 'k1' }],
+    ]);
+    s.service.during('createTable', () => localStorage.setItem('offline_sync_id_map', JSON.stringify([['u-other', 's-other']])));
+    s.service.failNext('removeCoupon', new Error('network down'));
+    await s.runner.runSync();
+    expect(stored('offline_sync_id_map')).toEqual([['u-other', 's-other'], ['u-t', 's101']]);
+  });
+
   it('a runner of a shell shown again waits for the run still finishing', async () => {
     const old = setup([['DELETE_TABLE', { id: 't1' }]]);
     const fresh = setup();

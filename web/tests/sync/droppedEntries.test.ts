@@ -1,0 +1,47 @@
+// Refused changes: a person sees which table and amount, sends one again or discards it.
+import { describe, expect, it, vi } from 'vitest';
+import type { SyncQueueEntry } from '../../lib/types';
+import { discardDropped, keepDropped, readDropped, sendAgain, summarizeDropped, type DroppedEntry } from '../../sync/droppedEntries';
+import { upsertOfflineOrder } from '../../sync/offlineOrders';
+import type { OfflineOrder } from '../../lib/types';
+
+const entry = (id: string, type: SyncQueueEntry['type'], payload: Record<string, unknown>): SyncQueueEntry => ({ id, type, payload, timestamp: '' });
+const dropped = (e: SyncQueueEntry, message = 'Menu item m1 not found'): DroppedEntry => ({ entry: e, status: 400, message, droppedAt: '' });
+const queueIds = () => (JSON.parse(localStorage.getItem('offline_sync_queue') ?? '[]') as SyncQueueEntry[]).map((e) => e.id);
+
+describe('refused changes', () => {
+  it('are summed up by table, amount and the service\'s reason', () => {
+    upsertOfflineOrder({ id: 'o1', restaurantId: 'r1', tableId: 't1', tableName: '4', finalAmount: 451.5 } as OfflineOrder);
+    localStorage.setItem('pos_tables_r1', JSON.stringify([{ id: 't2', number: '9', status: 'EMPTY' }]));
+    const rows = [
+      dropped(entry('a', 'COMPLETE_PAYMENT', { id: 'o1', paymentMethod: 'CASH' })),
+      dropped(entry('b', 'DELETE_TABLE', { id: 't2' }), ''),
+      dropped(entry('c', 'CREATE_TABLE', { id: 't3', number: '12', restaurantId: 'r1' }), 'Table 12 exists'),
+    ].map((d) => summarizeDropped(d, localStorage, 'r1'));
+    expect(rows).toEqual([
+      { id: 'a', type: 'COMPLETE_PAYMENT', table: '4', amount: 451.5, message: 'Menu item m1 not found' },
+      { id: 'b', type: 'DELETE_TABLE', table: '9', amount: null, message: 'status 400' },
+      { id: 'c', type: 'CREATE_TABLE', table: '12', amount: null, message: 'Table 12 exists' },
+    ]);
+  });
+
+  it('sent again go back to the end of the queue, once, and are announced', () => {
+    localStorage.setItem('offline_sync_queue', JSON.stringify([entry('q1', 'DELETE_COUPON', { id: 'k1' })]));
+    keepDropped(dropped(entry('a', 'CREATE_ORDER', { id: 'o1' })), localStorage);
+    keepDropped(dropped(entry('b', 'COMPLETE_PAYMENT', { id: 'o1' })), localStorage);
+    const events = { dispatchEvent: vi.fn(() => true) };
+    sendAgain('a', localStorage, events);
+    sendAgain('a', localStorage, events);
+    expect(queueIds()).toEqual(['q1', 'a']);
+    expect(readDropped(localStorage).map((d) => d.entry.id)).toEqual(['b']);
+    expect(events.dispatchEvent).toHaveBeenCalledTimes(1);
+  });
+
+  it('discarded leave the list, and the key goes with the last one', () => {
+    keepDropped(dropped(entry('a', 'CREATE_ORDER', { id: 'o1' })), localStorage);
+    discardDropped('zzz', localStorage);
+    expect(readDropped(localStorage)).toHaveLength(1);
+    discardDropped('a', localStorage);
+    expect(localStorage.getItem('offline_sync_dropped')).toBeNull();
+  });
+});

@@ -1,0 +1,184 @@
+// The order flow with a scripted service: which record a lookup gives, what an offline send
+// says it replaces, and what is left behind once the service has taken a queued change.
+import { describe, expect, it, vi } from 'vitest';
+import type { BillOrder, CartLine, OfflineOrder, Order, SyncQueueEntry, Table, User } from '../../lib/types';
+import { knownOrder, rememberOrder } from '../../sync/localCopies';
+import { upsertOfflineOrder } from '../../sync/offlineOrders';
+import {
+  completeOrder,
+  loadOrder,
+  paymentSynced,
+  placementSynced,
+  placeOrder,
+  type OrderFlowApi,
+  type OrderFlowEnv,
+} from '../../sync/orderFlow';
+
+const R = 'r1';
+const user: User = { id: 'u1', name: 'Asha', email: 'a@x', role: 'STAFF', restaurantId: R };
+const paneer: CartLine = { id: 'm-paneer', name: 'Paneer', price: 250, quantity: 1 };
+const roll: CartLine = { id: 'm-roll', name: 'Spring Roll', price: 180, quantity: 1 };
+const serviceOrder = (id: string, lines: CartLine[], extra: Partial<Order> = {}): Order => ({
+  id,
+  billNumber: 41,
+  restaurantId: R,
+  status: 'PENDING',
+  items: lines.map((l, i) => ({ id: `i${i}`, menuItemId: l.id, price: l.price as number, quantity: l.quantity, menuItemName: l.name })),
+  totalAmount: 250,
+  taxAmount: 12.5,
+  finalAmount: 262.5,
+  ...extra,
+});
+
+function env(online: boolean, api: Partial<OrderFlowApi> = {}) {
+  let ids = 0;
+  const logged: BillOrder[] = [];
+  const e: OrderFlowEnv = {
+    api: {
+      create: vi.fn(async () => ({ data: serviceOrder('s1', [paneer]) })),
+      findOne: vi.fn(async (id: string) => ({ data: serviceOrder(id, [paneer]) })),
+      completePayment: vi.fn(async (id: string) => ({ data: serviceOrder(id, [paneer], { status: 'COMPLETED' }) })),
+      transferTable: vi.fn(async () => ({})),
+      ...api,
+    },
+    queue: { storage: localStorage, events: { dispatchEvent: () => true }, newId: () => `new-${(ids += 1)}`, now: () => new Date('2025-03-04T05:06:07.000Z') },
+    isOnline: () => online,
+    log: { error: vi.fn(), warn: vi.fn() },
+    logOrder: async (order) => void logged.push(order),
+  };
+  return { env: e, logged };
+}
+
+const queue = () => JSON.parse(localStorage.getItem('offline_sync_queue') ?? '[]') as SyncQueueEntry[];
+const table = (currentOrderId: string | null): Table => ({
+  id: 't1', number: '7', status: currentOrderId ? 'OCCUPIED' : 'EMPTY', currentOrderId,
+});
+const place = (e: OrderFlowEnv, t: Table, cart: CartLine[]) =>
+  placeOrder(e, { restaurantId: R, table: t, tables: [t], user, restaurant: null, cart, couponCode: '', couponPercent: 0 });
+const offlineRecord = (id: string, extra: Partial<OfflineOrder> = {}): OfflineOrder => ({
+  id, restaurantId: R, tableId: 't1', tableName: '7', status: 'PENDING',
+  items: [{ id: 'x', menuItemId: 'm-paneer', name: 'Paneer', price: 250, quantity: 2, menu_item: { name: 'Paneer' } }],
+  couponCode: null, discountAmount: 0, totalAmount: 500, taxAmount: 25, finalAmount: 525, billNumber: 'OFF-1234',
+  isDraft: true, createdAt: '', updatedAt: '', ...extra,
+});
+
+describe('an offline placement says what it replaces', () => {
+  it.each([
+    {
+      name: 'a new order on a free table: the whole order, on nothing',
+      prepare: () => {},
+      tableOrder: null,
+      cart: [paneer],
+      payload: { id: 'new-1', editId: 'new-2', baseItems: [] },
+      billNumber: /^OFF-\d{4}$/,
+    },
+    {
+      name: 'an order read online before: the whole order, on the lines it was read with, under its bill number',
+      prepare: () => rememberOrder(R, serviceOrder('s1', [paneer])),
+      tableOrder: 's1',
+      cart: [paneer, roll],
+      payload: { id: 's1', editId: 'new-1', baseItems: [{ menuItemId: 'm-paneer', quantity: 1 }] },
+      billNumber: /^41$/,
+    },
+    {
+      name: 'an order this terminal never read: only what was added, on nothing known',
+      prepare: () => {},
+      tableOrder: 's9',
+      cart: [roll],
+      payload: { id: 's9', editId: 'new-1' },
+      billNumber: /^OFF-\d{4}$/,
+    },
+    {
+      name: 'an order whose own earlier edit was sent: a new edit on the lines that edit left',
+      prepare: () => upsertOfflineOrder(offlineRecord('u1', { editId: 'old-edit', baseItems: [] })),
+      tableOrder: 'u1',
+      cart: [{ ...paneer, quantity: 3 }],
+      payload: { id: 'u1', editId: 'new-1', baseItems: [{ menuItemId: 'm-paneer', quantity: 2 }] },
+      billNumber: /^OFF-\d{4}$/,
+    },
+  ])('$name', async ({ prepare, tableOrder, cart, payload, billNumber }) => {
+    prepare();
+    const { env: e, logged } = env(false);
+    const placed = await place(e, table(tableOrder), cart);
+    expect(placed.mode).toBe('offline');
+    const sent = queue()[0].payload;
+    expect(sent).toMatchObject(payload);
+    if (!('baseItems' in payload)) expect(sent).not.toHaveProperty('baseItems');
+    expect(String(logged[0].billNumber)).toMatch(billNumber);
+  });
+
+  it('a second placement while the first is queued stays the same edit on the same base', async () => {
+    rememberOrder(R, serviceOrder('s1', [paneer]));
+    const { env: e } = env(false);
+    await place(e, table('s1'), [paneer, roll]);
+    await place(e, table('s1'), [{ ...paneer, quantity: 2 }, roll]);
+    expect(queue()).toHaveLength(1);
+    expect(queue()[0].payload).toMatchObject({ editId: 'new-1', baseItems: [{ menuItemId: 'm-paneer', quantity: 1 }] });
+    expect((queue()[0].payload.items as unknown[]).length).toBe(2);
+  });
+
+  it('online, an order whose edit is still queued joins that edit instead of going around the queue', async () => {
+    upsertOfflineOrder(offlineRecord('u1', { editId: 'e1', baseItems: [] }));
+    localStorage.setItem('offline_sync_queue', JSON.stringify([{ id: 'q1', type: 'CREATE_ORDER', payload: { id: 'u1', editId: 'e1', baseItems: [] }, timestamp: '' }]));
+    const { env: e } = env(true);
+    const placed = await place(e, table('u1'), [{ ...paneer, quantity: 3 }]);
+    expect(placed.mode).toBe('offline');
+    expect(e.api.create).not.toHaveBeenCalled();
+    expect(queue()[0].payload).toMatchObject({ id: 'u1', editId: 'e1', items: [{ menuItemId: 'm-paneer', quantity: 3 }] });
+  });
+});
+
+describe('looking an order up', () => {
+  it.each([
+    { name: 'online: the service, kept as a copy', online: true, record: false, queued: false, copy: false, expect: ['service', 'online'] },
+    { name: 'offline with a copy: the copy (every line)', online: false, record: false, queued: false, copy: true, expect: ['service', 'copy'] },
+    { name: 'offline with a queued edit: the edit, fresher than the copy', online: false, record: true, queued: true, copy: true, expect: ['offline', 'record'] },
+    { name: 'offline, edit already sent: the copy', online: false, record: true, queued: false, copy: true, expect: ['service', 'copy'] },
+    { name: 'offline, only the record: the record', online: false, record: true, queued: false, copy: false, expect: ['offline', 'record'] },
+    { name: 'online with a queued edit: the edit, without asking the service', online: true, record: true, queued: true, copy: false, expect: ['offline', 'record'] },
+  ])('$name', async ({ online, record, queued, copy, expect: [source, which] }) => {
+    if (copy) rememberOrder(R, serviceOrder('o1', [paneer], { billNumber: 'copy' as unknown as number }));
+    if (record) upsertOfflineOrder(offlineRecord('o1', { billNumber: 'record' }));
+    if (queued) localStorage.setItem('offline_sync_queue', JSON.stringify([{ id: 'q', type: 'CREATE_ORDER', payload: { id: 'o1' }, timestamp: '' }]));
+    const { env: e } = env(online, { findOne: vi.fn(async () => ({ data: serviceOrder('o1', [paneer], { billNumber: 'online' as unknown as number }) })) });
+    const found = await loadOrder(e, R, 'o1', 'Fallback:');
+    expect(found?.source).toBe(source);
+    expect(String(found?.order.billNumber)).toBe(which);
+    if (which === 'online') expect(knownOrder(R, 'o1')?.billNumber).toBe('online');
+  });
+
+  it('neither online nor kept: nothing, after the console text', async () => {
+    const { env: e } = env(true, { findOne: () => Promise.reject(Object.assign(new Error('x'), { response: { status: 404, data: { message: 'Order not found' } } })) });
+    expect(await loadOrder(e, R, 'o9', 'Fallback:')).toBeNull();
+    expect(e.log.error).toHaveBeenCalledWith('Fallback:', 'status 404: Order not found');
+  });
+});
+
+describe('completing offline', () => {
+  it('an order known only from its copy still gets a final bill with every line', async () => {
+    rememberOrder(R, serviceOrder('s1', [paneer, roll], { finalAmount: 451.5 }));
+    const { env: e, logged } = env(false);
+    const done = await completeOrder(e, { restaurantId: R, orderId: 's1', tableId: 't1', tableName: '7', tables: [table('s1')], billOrder: null });
+    expect(done.mode).toBe('offline');
+    expect(logged).toHaveLength(1);
+    expect(logged[0]).toMatchObject({ id: 's1', status: 'COMPLETED', isFinalBill: true, finalAmount: 451.5 });
+    expect(logged[0].items).toHaveLength(2);
+    expect(queue().map((q) => [q.type, q.payload.id])).toEqual([['COMPLETE_PAYMENT', 's1']]);
+  });
+});
+
+describe('after the service took a queued order change', () => {
+  it('a placement answer becomes the copy under the service id and the offline id', () => {
+    placementSynced(localStorage, 'u1', 'u1', serviceOrder('s5', [paneer]));
+    expect(knownOrder(R, 'u1')?.id).toBe('s5');
+    expect(knownOrder(R, 's5')?.id).toBe('s5');
+  });
+
+  it('a payment removes the offline record and the copy under every id', () => {
+    upsertOfflineOrder(offlineRecord('u1'));
+    placementSynced(localStorage, 'u1', 'u1', serviceOrder('s5', [paneer]));
+    paymentSynced(localStorage, 'u1', 's5', serviceOrder('s5', [paneer], { status: 'COMPLETED' }));
+    expect(localStorage.getItem('offline_orders_queue')).toBe('[]');
+    expect([knownOrder(R, 'u1'), knownOrder(R, 's5')]).toEqual([null, null]);
+  });
+});
