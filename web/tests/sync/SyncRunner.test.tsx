@@ -103,3 +103,39 @@ describe('SyncRunner in the header', () => {
     expect(screen.queryByRole('button')).toBeNull();
   });
 });
+
+describe('refused changes in the header', () => {
+  const refused = (id: string, tableId: string) => ({
+    entry: { id, type: 'DELETE_TABLE', payload: { id: tableId }, timestamp: 'x' },
+    status: 409,
+    message: 'Table has an open order',
+    droppedAt: 'x',
+  });
+
+  it('shows how many wait, lists them, and sends one again or discards one only when the user says so', async () => {
+    setOnline(true);
+    localStorage.setItem('offline_sync_dropped', JSON.stringify([refused('d1', 't1'), refused('d2', 't2')]));
+    const { env, removeTable } = fakeEnv();
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValueOnce(false).mockReturnValue(true);
+    render(<SyncRunner env={env} />);
+    const user = userEvent.setup();
+    await user.click(screen.getByRole('button', { name: '2 not sent' }));
+    const rows = screen.getAllByRole('row').slice(1);
+    expect(rows.map((r) => r.textContent)).toEqual([
+      expect.stringContaining('Table removal'),
+      expect.stringContaining('Table removal'),
+    ]);
+    expect(rows[0].textContent).toContain('Table has an open order');
+
+    await user.click(screen.getAllByRole('button', { name: 'Discard' })[0]);
+    expect(confirm).toHaveBeenCalledWith('Discard this change? It will never reach the server.');
+    expect(screen.getAllByRole('row')).toHaveLength(3);
+    await user.click(screen.getAllByRole('button', { name: 'Discard' })[0]);
+    expect(screen.getByRole('button', { name: '1 not sent' })).toBeTruthy();
+
+    await user.click(screen.getByRole('button', { name: 'Send again' }));
+    await vi.waitFor(() => expect(removeTable).toHaveBeenCalledWith('t2'));
+    expect(screen.queryByRole('button', { name: /not sent$/ })).toBeNull();
+    expect(localStorage.getItem('offline_sync_dropped')).toBeNull();
+  });
+});
