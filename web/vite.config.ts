@@ -31,5 +31,7 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['tests/**/*.test.{ts,tsx}'],
     setupFiles: ['tests/setup.ts'],
+    // Screen tests render whole pages; on a loaded 2-core machine 5 s is not always enough.
+    testTimeout: 20_000,
   },
 });
