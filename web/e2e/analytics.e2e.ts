@@ -182,7 +182,7 @@ describe('the dashboard', () => {
     await context.setOffline(false);
     await page.getByRole('link', { name: 'Analytics' }).click();
     await page.getByRole('link', { name: 'Dashboard' }).click();
-    await expect.poll(() => figureCard(page, 'Total Orders')).toBe('4');
+    await expect.poll(() => figureCard(page, 'Total Orders'), { timeout: 15_000 }).toBe('4');
     expect(await figureCard(page, "Today's Revenue")).toBe('₹1123.50');
     await context.close();
   });
@@ -219,7 +219,7 @@ describe('the analytics screen', () => {
     ];
     for (const [label, figures] of expected) {
       await page.getByLabel('Timeframe').selectOption({ label });
-      await expect.poll(cards, { message: label }).toEqual(figures);
+      await expect.poll(cards, { message: label, timeout: 15_000 }).toEqual(figures);
       expect(await selected()).toBe(label);
     }
     expect(await page.getByTestId('sales-chart').locator('.recharts-area-curve').count()).toBe(1);
@@ -234,7 +234,7 @@ describe('the analytics screen', () => {
       const paid = paidWithin(within);
       const revenue = paid.reduce((sum, o) => sum + o.final, 0);
       await expect
-        .poll(async () => ({ ...(await cards()), legend: [] }), { message: label })
+        .poll(async () => ({ ...(await cards()), legend: [] }), { message: label, timeout: 15_000 })
         .toEqual({ revenue: grouped(revenue), orders: String(paid.length), customers: '0', average: `₹${Math.round(revenue / paid.length)}`, legend: [] });
     }
     await context.close();

@@ -51,6 +51,16 @@ std::string month_log_name() {
            "_Orders.csv";
 }
 
+// Today's UTC date as year-month-day, worked out here on its own.
+std::string utc_date() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &utc);
+    return text;
+}
+
 bool port_answers(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -180,6 +190,50 @@ class OrderRoad : public testing::Test {
         return json::parse(orders->body, nullptr, false);
     }
 
+    // Signs in to the back-office as `email`; the token and the user's restaurant.
+    static std::pair<std::string, std::string> session(httplib::Client& client,
+                                                       const std::string& email) {
+        const auto login =
+            client.Post("/api/auth/login", json{{"email", email}, {"password", "demo1234"}}.dump(),
+                        "application/json");
+        if (!login || login->status != 200) {
+            return {};
+        }
+        const json answer = json::parse(login->body, nullptr, false);
+        return {answer.value("access_token", answer.value("token", "")),
+                answer["user"].value("restaurantId", "")};
+    }
+
+    // Places one order through the service, as staff: the first item of that name on table 1.
+    static json place_order(const std::string& item, int quantity) {
+        httplib::Client client(kHost, kPort);
+        const auto [token, restaurant] = session(client, "staff@plovani.demo");
+        const httplib::Headers auth{{"Authorization", "Bearer " + token}};
+        const auto tables = client.Get("/api/tables?restaurantId=" + restaurant, auth);
+        const auto items = client.Get("/api/menu-items?restaurantId=" + restaurant, auth);
+        if (!tables || !items) {
+            return nullptr;
+        }
+        std::string table_id, item_id;
+        for (const json& t : json::parse(tables->body, nullptr, false)) {
+            if (t.value("number", "") == "1")
+                table_id = t.value("id", "");
+        }
+        for (const json& m : json::parse(items->body, nullptr, false)) {
+            if (m.value("name", "") == item)
+                item_id = m.value("id", "");
+        }
+        const json order = {{"restaurantId", restaurant},
+                            {"tableId", table_id},
+                            {"items", {{{"menuItemId", item_id}, {"quantity", quantity}}}},
+                            {"couponCode", nullptr}};
+        const auto placed = client.Post("/api/orders", auth, order.dump(), "application/json");
+        if (!placed || placed->status / 100 != 2) {
+            return nullptr;
+        }
+        return json::parse(placed->body, nullptr, false);
+    }
+
     fs::path root_;
     pid_t backoffice_ = -1;
     int backoffice_out_ = -1;
@@ -243,6 +297,57 @@ TEST_F(OrderRoad, FolderChosenInSettingsThenPlacedOrderReachesItsMonthlyCsv) {
                             order["taxAmount"].dump() + "," + order["finalAmount"].dump() +
                             ",\"CASH\",\"PENDING\",\"Paneer Tikka (x1)\"\n";
     EXPECT_EQ(read_text(log), std::string(kHeader) + row);
+}
+
+// The analytics screen's export inside the real host: save_csv_file gets the orders CSV and
+// the suggested name, the real save dialog is answered with a folder, and the file written
+// there holds exactly the text the page handed over.
+TEST_F(OrderRoad, ExportedCsvReachesTheFileChosenInTheSaveDialog) {
+    const std::string refused = start_backoffice();
+    ASSERT_TRUE(refused.empty()) << "back-office: " << refused;
+    const json placed = place_order("Paneer Tikka", 2);
+    ASSERT_TRUE(placed.is_object()) << "could not place the order to export";
+
+    const fs::path save_dir = root_ / "exports";
+    fs::create_directories(save_dir);
+    const std::string day_before = utc_date();
+    const plovani::probe_run::Captured run = plovani::probe_run::run_probe(
+        PLOVANI_WINDOW_PROBE, "export " + plovani::probe_run::quoted(save_dir.string()), 180,
+        root_ / "probe-stderr.txt");
+    const std::string day_after = utc_date();
+    const json report = plovani::probe_run::report_line(run.out, "EXPORT_REPORT ");
+    const std::string trace =
+        "\n--- probe output ---\n" + run.out + "\n--- probe errors ---\n" + run.errors;
+
+    ASSERT_TRUE(report.is_object()) << "the probe gave no report" << trace;
+    EXPECT_EQ(run.exit_status, 0) << trace;
+    ASSERT_EQ(report.value("outcome", ""), "saved alert shown") << report.dump(2) << trace;
+    EXPECT_EQ(report["alerts"], json::array({"CSV Exported successfully!"})) << report.dump(2);
+
+    ASSERT_EQ(report["saves"].size(), 1u) << report.dump(2);
+    const json& save = report["saves"][0];
+    const std::string name = save.value("defaultName", "");
+    EXPECT_TRUE(name == "orders_export_" + day_before + ".csv" ||
+                name == "orders_export_" + day_after + ".csv")
+        << name;
+    EXPECT_EQ(save["resolved"], true) << report.dump(2);
+    ASSERT_EQ(report["dialogs"].size(), 1u) << report.dump(2);
+    EXPECT_EQ(report["dialogs"][0]["suggestedName"], name);
+
+    // The page's text: the header and the one order, every cell quoted, no line break at the end.
+    const std::string content = save.value("content", "");
+    const std::string header = "\"Order ID\",\"Date\",\"Table\",\"Items Ordered\",\"Subtotal "
+                               "(Before Tax)\",\"Tax Amount\",\"Final Amount\",\"Status\"";
+    const std::string bill = std::to_string(placed["billNumber"].get<long long>());
+    ASSERT_EQ(content.rfind(header + "\n\"" + bill + "\",\"", 0), 0u) << content;
+    const std::size_t date_end = content.find("\",\"", header.size() + bill.size() + 4);
+    ASSERT_NE(date_end, std::string::npos) << content;
+    EXPECT_EQ(content.substr(date_end),
+              "\",\"1\",\"2x Paneer Tikka\",\"500\",\"25\",\"525\",\"PENDING\"");
+
+    const fs::path file = save_dir / name;
+    ASSERT_TRUE(fs::exists(file)) << "nothing at " << file << "\n" << report.dump(2);
+    EXPECT_EQ(read_text(file), content);
 }
 
 } // namespace

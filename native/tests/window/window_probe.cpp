@@ -8,12 +8,16 @@
 //   plovani_window_probe order <orders dir>  real page, driven through a placed order
 //                                            (back-office on 127.0.0.1:8787); print
 //                                            ROAD_REPORT, close
+//   plovani_window_probe export <save dir>   real page, the analytics screen's Export CSV
+//                                            with its save dialog answered (back-office
+//                                            on 127.0.0.1:8787); print EXPORT_REPORT, close
 
 #include <gtk/gtk.h>
 
 #include <iostream>
 #include <string>
 
+#include "export_road.hpp"
 #include "host/app_context.hpp"
 #include "host/bridge.hpp"
 #include "host/dispatcher.hpp"
@@ -60,9 +64,9 @@ bool probe_handler(plovani::CommandCall call) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc == 3 ? argv[1] : "";
-    if (mode != "test" && mode != "bench" && mode != "order") {
+    if (mode != "test" && mode != "bench" && mode != "order" && mode != "export") {
         std::cerr << "usage: plovani_window_probe test <orders dir> | bench <hold ms> | "
-                     "order <orders dir>\n";
+                     "order <orders dir> | export <save dir>\n";
         return 2;
     }
     plovani::AppContext context = plovani::build_app_context(
@@ -73,6 +77,9 @@ int main(int argc, char** argv) {
     } else if (mode == "order") {
         plovani::probe::start_order_road(argv[2]);
         handler = plovani::probe::order_road_handler;
+    } else if (mode == "export") {
+        plovani::probe::start_export_road(argv[2]);
+        handler = plovani::probe::export_road_handler;
     } else {
         g_hold_ms = static_cast<unsigned>(std::stoul(argv[2]));
         context.global_bridge_script +=

@@ -1,0 +1,195 @@
+#include "export_road.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <iostream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "page_driver.hpp"
+#include "probe_support.hpp"
+
+namespace plovani::probe {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kEmail = "admin@plovani.demo";
+constexpr const char* kPassword = "demo1234";
+constexpr const char* kSavedAlert = "CSV Exported successfully!";
+constexpr guint kProbeDeadlineSeconds = 120;
+// The chooser loads the folder it is given asynchronously; answer once it has settled.
+constexpr guint kAnswerDelayMs = 400;
+
+// Sign in as the administrator, open the analytics screen and press "Export CSV".
+constexpr const char* kDriverSteps = R"JS(
+try {
+  type(await until('email field', () => document.querySelector('form input[type=email]')), email);
+  type(await until('password field', () => document.querySelector('form input[type=password]')), password);
+  (await until('Sign In button', () => withText('form button[type=submit]', 'Sign In'))).click();
+  (await until('Analytics link', () => document.querySelector('a[href="#/analytics"]'))).click();
+  (await until('Export CSV button', () => withText('button', 'Export CSV'))).click();
+  steps.push('Export CSV pressed');
+  return JSON.stringify({ ok: true, steps });
+} catch (error) {
+  return JSON.stringify({ ok: false, steps, error: String(error), page: document.body.innerText.slice(0, 1500) });
+}
+)JS";
+
+struct Road {
+    std::string save_dir;
+    WebKitWebView* view = nullptr;
+    int loads = 0;
+    bool finished = false;
+    GtkFileChooser* chooser = nullptr;
+    json report = {{"alerts", json::array()}, {"saves", json::array()}, {"dialogs", json::array()}};
+};
+
+Road g_road;
+
+void finish(const std::string& outcome) {
+    if (g_road.finished) {
+        return;
+    }
+    g_road.finished = true;
+    g_road.report["outcome"] = outcome;
+    std::cout << "EXPORT_REPORT " << g_road.report.dump() << std::endl;
+    g_idle_add(close_windows, nullptr);
+}
+
+GtkFileChooser* find_chooser() {
+    GtkFileChooser* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr && found == nullptr; item = item->next) {
+        if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) &&
+            gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+            found = GTK_FILE_CHOOSER(item->data);
+        }
+    }
+    g_list_free(windows);
+    return found;
+}
+
+gboolean accept_chooser(gpointer) {
+    gtk_dialog_response(GTK_DIALOG(g_road.chooser), GTK_RESPONSE_ACCEPT);
+    g_road.chooser = nullptr;
+    return G_SOURCE_REMOVE;
+}
+
+// Runs inside the dialog's own loop: what a user does, pick the folder and press Save.
+gboolean answer_chooser(gpointer) {
+    if (g_road.finished) {
+        return G_SOURCE_REMOVE;
+    }
+    GtkFileChooser* chooser = find_chooser();
+    if (chooser == nullptr) {
+        return G_SOURCE_CONTINUE;
+    }
+    gchar* suggested = gtk_file_chooser_get_current_name(chooser);
+    g_road.report["dialogs"].push_back({{"title", gtk_window_get_title(GTK_WINDOW(chooser))},
+                                        {"suggestedName", suggested != nullptr ? suggested : ""}});
+    g_free(suggested);
+    gtk_file_chooser_set_current_folder(chooser, g_road.save_dir.c_str());
+    g_road.chooser = chooser;
+    g_timeout_add(kAnswerDelayMs, accept_chooser, nullptr);
+    return G_SOURCE_REMOVE;
+}
+
+void on_cleared(GObject* view, GAsyncResult* result, gpointer) {
+    bool ok = false;
+    g_road.report["preset"] = script_answer(view, result, ok);
+    if (!ok) {
+        finish("clearing local storage failed");
+        return;
+    }
+    webkit_web_view_reload(WEBKIT_WEB_VIEW(view));
+}
+
+void on_driver_done(GObject* view, GAsyncResult* result, gpointer) {
+    bool ok = false;
+    const std::string answer = async_answer(view, result, ok);
+    g_road.report["driver"] =
+        ok ? json::parse(answer, nullptr, false) : json{{"ok", false}, {"error", answer}};
+    if (g_road.report["driver"].value("ok", false) != true) {
+        finish("driving the page failed");
+    }
+    // Otherwise the export's alert (or the deadline) ends the road.
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_FINISHED || g_road.finished) {
+        return;
+    }
+    ++g_road.loads;
+    g_road.report["loads"] = g_road.loads;
+    if (g_road.loads == 1) {
+        webkit_web_view_evaluate_javascript(view, "localStorage.clear(); 'cleared';", -1, nullptr,
+                                            nullptr, nullptr, on_cleared, nullptr);
+    } else if (g_road.loads == 2) {
+        static const std::string script = std::string(kPageHelpers) + kDriverSteps;
+        run_async(view, script.c_str(), {{"email", kEmail}, {"password", kPassword}},
+                  on_driver_done);
+    }
+}
+
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+    const std::string message = webkit_script_dialog_get_message(dialog);
+    g_road.report["alerts"].push_back(message);
+    if (message == kSavedAlert) {
+        finish("saved alert shown");
+    }
+    return TRUE;
+}
+
+gboolean attach(gpointer) {
+    g_road.view = find_web_view();
+    if (g_road.view == nullptr) {
+        finish("the host opened no web view");
+        return G_SOURCE_REMOVE;
+    }
+    webkit_settings_set_enable_write_console_messages_to_stdout(
+        webkit_web_view_get_settings(g_road.view), TRUE);
+    g_signal_connect(g_road.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    g_signal_connect(g_road.view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean deadline(gpointer) {
+    finish("the probe's deadline passed");
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+void start_export_road(const std::string& save_dir) {
+    g_road.save_dir = save_dir;
+    g_idle_add_full(G_PRIORITY_HIGH, attach, nullptr, nullptr);
+    g_timeout_add_seconds(kProbeDeadlineSeconds, deadline, nullptr);
+}
+
+bool export_road_handler(CommandCall call) {
+    if (call.name == "save_csv_file") {
+        const json& args = std::get<json>(call.payload);
+        const std::size_t index = g_road.report["saves"].size();
+        g_road.report["saves"].push_back({{"defaultName", args.value("defaultName", json())},
+                                          {"content", args.value("content", json())}});
+        const Responder inner = call.responder;
+        call.responder = Responder{
+            [inner, index](const json& value) {
+                g_road.report["saves"][index]["resolved"] = value;
+                inner.resolve(value);
+            },
+            [inner, index](const std::string& error) {
+                g_road.report["saves"][index]["rejected"] = error;
+                inner.reject(error);
+            },
+        };
+        // The dialog opens inside the call; this timer runs in its loop.
+        g_timeout_add(100, answer_chooser, nullptr);
+    }
+    return dispatch_command_shim(std::move(call));
+}
+
+} // namespace plovani::probe

@@ -1,0 +1,19 @@
+#pragma once
+// The probe's "export" mode: the administrator presses "Export CSV" on the analytics screen
+// of the real web application; the probe answers the host's real save dialog with a folder
+// and reports what save_csv_file received and answered.
+
+#include <string>
+
+#include "host/dispatcher.hpp"
+
+namespace plovani::probe {
+
+// Arms the driver; call before the host's event loop starts. The save dialog is answered
+// with `save_dir` and the name it suggests.
+void start_export_road(const std::string& save_dir);
+
+// The program's own commands, with every save_csv_file call and answer recorded.
+bool export_road_handler(CommandCall call);
+
+} // namespace plovani::probe
