@@ -10,7 +10,6 @@ export const COPY_PREFIX = {
   tables: 'pos_tables_',
   coupons: 'pos_coupons_',
   analytics: 'pos_analytics_',
-  orders: 'pos_orders_',
 } as const;
 
 export type CopyPrefix = (typeof COPY_PREFIX)[keyof typeof COPY_PREFIX];
@@ -192,17 +191,17 @@ export function checkCouponOffline(
   );
 }
 
-/** Open orders as this terminal last read them from the service, by every id they are known by. */
-type OrderCopies = Record<string, Order>;
+// Open orders as this terminal last read them from the service: one key per order and id it
+// goes by, so keeping one order never rewrites the others.
+const ORDER_COPY_PREFIX = 'pos_order_';
 
-function readOrderCopies(restaurantId: string, storage: KeyValueStorage): OrderCopies {
-  const copies = readLocalCopy<OrderCopies>(COPY_PREFIX.orders, restaurantId, storage);
-  return copies !== null && typeof copies === 'object' && !Array.isArray(copies) ? copies : {};
+function orderCopyKey(restaurantId: string, orderId: string): string {
+  return `${ORDER_COPY_PREFIX}${restaurantId}_${orderId}`;
 }
 
 /**
  * Keeps an open order as the service answered it, under its id and the other ids it goes by
- * (the offline id it was made with); a paid one is forgotten, so the copy holds open orders only.
+ * (the offline id it was made with); a paid one is forgotten under all of them.
  */
 export function rememberOrder(
   restaurantId: string | null | undefined,
@@ -211,14 +210,12 @@ export function rememberOrder(
   storage: KeyValueStorage = localStorage,
 ): void {
   if (!restaurantId || !order?.id) return;
-  const copies = readOrderCopies(restaurantId, storage);
-  const ids = new Set([order.id, ...otherIds.filter(Boolean)]);
-  for (const [id, kept] of Object.entries(copies)) if (kept?.id === order.id) ids.add(id);
-  for (const id of ids) {
-    if (order.status === 'COMPLETED') delete copies[id];
-    else copies[id] = order;
+  const text = JSON.stringify(order);
+  for (const id of new Set([order.id, ...otherIds.filter(Boolean)])) {
+    const key = orderCopyKey(restaurantId, id);
+    if (order.status === 'COMPLETED') storage.removeItem(key);
+    else storage.setItem(key, text);
   }
-  writeLocalCopy(COPY_PREFIX.orders, restaurantId, copies, storage);
 }
 
 export function knownOrder(
@@ -226,6 +223,43 @@ export function knownOrder(
   orderId: string,
   storage: KeyValueStorage = localStorage,
 ): Order | null {
-  if (!restaurantId) return null;
-  return readOrderCopies(restaurantId, storage)[orderId] ?? null;
+  if (!restaurantId || !orderId) return null;
+  const text = storage.getItem(orderCopyKey(restaurantId, orderId));
+  if (text === null) return null;
+  try {
+    const order = JSON.parse(text) as Order;
+    return order && typeof order === 'object' ? order : null;
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * With the service's table list in hand, the copies of orders that no table holds any more
+ * (paid or moved at another terminal) are dropped, so the copies stay as many as the open
+ * orders. `keep` names orders still needed (their offline changes are queued).
+ */
+export function pruneOrderCopies(
+  restaurantId: string | null | undefined,
+  tables: ReadonlyArray<{ currentOrderId?: string | null; current_order_id?: string | null }>,
+  keep: ReadonlySet<string>,
+  storage: Storage = localStorage,
+): void {
+  if (!restaurantId || !Array.isArray(tables)) return;
+  const prefix = `${ORDER_COPY_PREFIX}${restaurantId}_`;
+  const held = new Set<string>();
+  for (const table of tables) {
+    const id = table.currentOrderId || table.current_order_id;
+    if (id) held.add(id);
+  }
+  const stale: string[] = [];
+  for (let i = 0; i < storage.length; i += 1) {
+    const key = storage.key(i);
+    if (!key?.startsWith(prefix)) continue;
+    const id = key.slice(prefix.length);
+    const order = knownOrder(restaurantId, id, storage);
+    if (held.has(id) || keep.has(id) || (order && (held.has(order.id) || keep.has(order.id)))) continue;
+    stale.push(key);
+  }
+  for (const key of stale) storage.removeItem(key);
 }

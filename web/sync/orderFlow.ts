@@ -7,7 +7,7 @@ import type { KeyValueStorage } from '../lib/storage';
 import { withTableState } from '../lib/tables';
 import type { BaseLine, BillOrder, CartLine, OfflineOrder, Order, Restaurant, Table, User } from '../lib/types';
 import { describeFailure } from './failure';
-import { COPY_PREFIX, knownOrder, rememberOrder, writeLocalCopy } from './localCopies';
+import { COPY_PREFIX, knownOrder, pruneOrderCopies, rememberOrder, writeLocalCopy } from './localCopies';
 import {
   completeOfflineOrder,
   findOfflineOrder,
@@ -293,6 +293,24 @@ export async function transferOrder(env: OrderFlowEnv, orderId: string, newTable
   } catch (error) {
     env.log.error('Failed to transfer table:', describeFailure(error));
     return 'failed';
+  }
+}
+
+/**
+ * A table list fresh from the service: copies of orders no table holds any more are dropped,
+ * except those with changes still queued.
+ */
+export function tablesFetched(restaurantId: string | null | undefined, tables: readonly Table[], storage: Storage = localStorage): void {
+  const queued = new Set<string>();
+  for (const entry of readSyncQueue(storage)) {
+    if ((entry.type === 'CREATE_ORDER' || entry.type === 'COMPLETE_PAYMENT') && typeof entry.payload?.id === 'string') {
+      queued.add(entry.payload.id);
+    }
+  }
+  try {
+    pruneOrderCopies(restaurantId, tables, queued, storage);
+  } catch (error) {
+    console.error('Failed to tidy the order copies:', describeFailure(error));
   }
 }
 

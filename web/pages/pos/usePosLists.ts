@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { couponApi, menuApi, restaurantApi, tableApi } from '../../api';
 import type { Category, MenuItem, Restaurant, Table } from '../../lib/types';
 import { COPY_PREFIX, copySource, itemsInCategory, loadWithLocalCopy } from '../../sync/localCopies';
+import { tablesFetched } from '../../sync/orderFlow';
 
 export interface ReloadOptions {
   /** Called once, right after this load has shown its table list. */
@@ -32,7 +33,10 @@ export function usePosLists(restaurantId: string | null | undefined, categoryFil
           copySource(COPY_PREFIX.menuItems, () => menuApi.getItems(restaurantId), (data: MenuItem[]) =>
             setMenuItems(itemsInCategory(data, filter)),
           ),
-          copySource(COPY_PREFIX.tables, () => tableApi.findAll(restaurantId), (data: Table[]) => {
+          copySource(COPY_PREFIX.tables, () => tableApi.findAll(restaurantId).then((answer) => {
+            tablesFetched(restaurantId, answer.data);
+            return answer;
+          }), (data: Table[]) => {
             setTables(data);
             const callback = tablesShown;
             tablesShown = undefined;

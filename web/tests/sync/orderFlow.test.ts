@@ -10,6 +10,7 @@ import {
   paymentSynced,
   placementSynced,
   placeOrder,
+  tablesFetched,
   type OrderFlowApi,
   type OrderFlowEnv,
 } from '../../sync/orderFlow';
@@ -180,5 +181,18 @@ describe('after the service took a queued order change', () => {
     paymentSynced(localStorage, 'u1', 's5', serviceOrder('s5', [paneer], { status: 'COMPLETED' }));
     expect(localStorage.getItem('offline_orders_queue')).toBe('[]');
     expect([knownOrder(R, 'u1'), knownOrder(R, 's5')]).toEqual([null, null]);
+  });
+});
+
+describe('the order copies stay as many as the open orders', () => {
+  it('a fresh table list drops copies no table holds, unless their changes are still queued', () => {
+    rememberOrder(R, serviceOrder('s1', [paneer]), ['u1']);
+    rememberOrder(R, serviceOrder('s2', [paneer]));
+    rememberOrder(R, serviceOrder('s3', [paneer]));
+    rememberOrder('r2', serviceOrder('s4', [paneer]));
+    localStorage.setItem('offline_sync_queue', JSON.stringify([{ id: 'q', type: 'COMPLETE_PAYMENT', payload: { id: 's3' }, timestamp: '' }]));
+    tablesFetched(R, [table('s1'), { ...table(null), id: 't2' }]);
+    expect(['u1', 's1', 's2', 's3'].map((id) => knownOrder(R, id)?.id ?? null)).toEqual(['s1', 's1', null, 's3']);
+    expect(knownOrder('r2', 's4')?.id).toBe('s4');
   });
 });
