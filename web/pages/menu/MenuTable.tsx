@@ -1,5 +1,5 @@
 import { Eye, EyeOff, ImageIcon, Pen, Trash2 } from 'lucide-react';
-import { memo } from 'react';
+import { memo, useEffect, useState } from 'react';
 import { cn } from '../../components/cn';
 import { formatMoney } from '../../lib/money';
 import type { MenuItem } from '../../lib/types';
@@ -50,6 +50,27 @@ const MenuRow = memo(function MenuRow({ item, selected, onToggle, onEdit, onDele
   );
 });
 
+// A long menu is drawn a screenful first and the rest in slices after each paint, so the
+// table shows at once instead of after every row has been laid out.
+const FIRST_ROWS = 60;
+const MORE_ROWS = 400;
+
+function useGrowingCount(total: number): number {
+  const [shown, setShown] = useState(FIRST_ROWS);
+  useEffect(() => {
+    if (shown >= total) return;
+    let timer = 0;
+    const frame = requestAnimationFrame(() => {
+      timer = window.setTimeout(() => setShown((n) => n + MORE_ROWS), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [shown, total]);
+  return Math.min(shown, total);
+}
+
 export function MenuTable(
   props: RowActions & {
     items: readonly MenuItem[];
@@ -60,23 +81,24 @@ export function MenuTable(
   },
 ) {
   const selected = new Set(props.selection);
+  const count = useGrowingCount(props.items.length);
   return (
     <div className="card">
-      <table className="w-full text-left">
+      <table className="w-full table-fixed text-left">
         <thead className="bg-background text-xs font-black tracking-widest text-secondary uppercase">
           <tr>
-            <th className="px-6 py-4">
+            <th className="w-16 px-6 py-4">
               <input type="checkbox" aria-label="Select all visible items" checked={props.allSelected} onChange={props.onToggleAll} />
             </th>
             <th className="px-6 py-4">Item</th>
-            <th className="px-6 py-4">Category</th>
-            <th className="px-6 py-4">Price</th>
-            <th className="px-6 py-4">Status</th>
-            <th className="px-6 py-4 text-right">Actions</th>
+            <th className="w-48 px-6 py-4">Category</th>
+            <th className="w-36 px-6 py-4">Price</th>
+            <th className="w-40 px-6 py-4">Status</th>
+            <th className="w-32 px-6 py-4 text-right">Actions</th>
           </tr>
         </thead>
         <tbody>
-          {props.items.map((item) => (
+          {props.items.slice(0, count).map((item) => (
             <MenuRow
               key={item.id}
               item={item}
