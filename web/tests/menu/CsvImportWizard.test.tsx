@@ -69,8 +69,7 @@ async function choose(file: File) {
 const csv = (name: string, text: string) => new File([text], name, { type: 'text/csv' });
 const MENU = 'Dish,Cost,Type,Details\nMargherita,Rs. 250,pizza ,Thin crust\nFries,99,Snacks,\nChips,49,snacks,\n,10,Snacks,\n';
 
-// Screen tests draw many icons; on a busy machine they need more than the default 5 s.
-describe('choosing a file', { timeout: 20_000 }, () => {
+describe('choosing a file', () => {
   it('maps the columns, counts the rows and previews them', async () => {
     render(<Host />);
     await choose(csv('menu.csv', MENU));
@@ -127,7 +126,7 @@ describe('choosing a file', { timeout: 20_000 }, () => {
   });
 });
 
-describe('importing', { timeout: 20_000 }, () => {
+describe('importing', () => {
   it('offline: matches the stored category, creates the new ones, queues in row order with one event', async () => {
     const stored: Category[] = [{ id: 'c-pizza', name: 'Pizza' }];
     localStorage.setItem(`pos_categories_${R}`, JSON.stringify(stored));

@@ -69,8 +69,7 @@ const submit = async () => {
   });
 };
 
-// Screen tests draw many icons; on a busy machine they need more than the default 5 s.
-describe('offline', { timeout: 20_000 }, () => {
+describe('offline', () => {
   it('shows the copies, narrows by pill (also by the category record) and by a search in any case', async () => {
     await renderMenu();
     expect(rowNames()).toEqual(['Margherita Pizza', 'Spicy Pizza', 'Masala Chai', 'Soda']);
@@ -185,7 +184,7 @@ describe('offline', { timeout: 20_000 }, () => {
   });
 });
 
-describe('online', { timeout: 20_000 }, () => {
+describe('online', () => {
   beforeEach(() => {
     online = true;
   });

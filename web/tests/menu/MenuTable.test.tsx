@@ -9,7 +9,7 @@ const noop = () => {};
 const items = (count: number): MenuItem[] =>
   Array.from({ length: count }, (_, i) => ({ id: `m-${i}`, name: `Dish ${i}`, price: i, isAvailable: true }));
 
-it('draws a long menu a screenful first, then every row in order', { timeout: 20_000 }, async () => {
+it('draws a long menu a screenful first, then every row in order', async () => {
   const list = items(150);
   render(<MenuTable items={list} selection={[]} allSelected={false} loading={false} onToggleAll={noop} onToggle={noop} onEdit={noop} onDelete={noop} />);
   expect(screen.getAllByTestId('menu-row').length).toBeLessThan(150);
