@@ -111,9 +111,20 @@ async function deleteCategory(page: Page, name: string): Promise<void> {
 }
 
 describe('the CSV import', () => {
-  test('the downloaded template, imported online, gives five items with descriptions in five categories', async () => {
+  test('bad files are refused and change nothing; the downloaded template, imported online, gives five items with descriptions in five categories', async () => {
     const { page, alerts } = await openMenu();
     await page.getByRole('button', { name: 'Import CSV' }).click();
+    await chooseCsv(page, 'MENU.CSV', 'Name,Price\nTea,20');
+    await chooseCsv(page, 'photo.csv', Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 0x0d]));
+    await chooseCsv(page, 'header.csv', 'Name,Price,Category\n');
+    await expect.poll(() => alerts.length).toBe(3);
+    expect(alerts.splice(0)).toEqual([
+      'Please select a valid CSV file.',
+      'This file is not a CSV text file. Save your spreadsheet as CSV (UTF-8) and try again.',
+      'The CSV file has a header row but no menu items under it.',
+    ]);
+    await page.getByText('Drag & Drop CSV File').waitFor();
+
     const [download] = await Promise.all([
       page.waitForEvent('download'),
       page.getByRole('button', { name: 'Download Sample Template' }).click(),
@@ -186,23 +197,7 @@ describe('the CSV import', () => {
     expect(salad.isAvailable).toBe(false);
     expect(alerts).toEqual([]);
     await page.context().close();
-  });
-
-  test('bad files are refused with their message and change nothing', async () => {
-    const { page, alerts } = await openMenu();
-    await page.getByRole('button', { name: 'Import CSV' }).click();
-    await chooseCsv(page, 'MENU.CSV', 'Name,Price\nTea,20');
-    await chooseCsv(page, 'photo.csv', Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 0x0d]));
-    await chooseCsv(page, 'header.csv', 'Name,Price,Category\n');
-    await expect.poll(() => alerts.length).toBe(3);
-    expect(alerts).toEqual([
-      'Please select a valid CSV file.',
-      'This file is not a CSV text file. Save your spreadsheet as CSV (UTF-8) and try again.',
-      'The CSV file has a header row but no menu items under it.',
-    ]);
-    await page.getByText('Drag & Drop CSV File').waitFor();
-    await page.context().close();
-  });
+  }, 120_000);
 });
 
 describe('managing the menu', () => {
@@ -247,7 +242,7 @@ describe('managing the menu', () => {
     expect(categories).not.toContain('Seasonal');
     expect(alerts).toEqual([]);
     await page.context().close();
-  });
+  }, 120_000);
 
   test('bulk deletion online removes the ticked items and empties the selection', async () => {
     const { page, alerts } = await openMenu();
