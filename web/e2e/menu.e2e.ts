@@ -157,6 +157,7 @@ describe('the CSV import', () => {
     await page.context().close();
   });
 
+  // The replay scenarios take many steps; on a loaded machine they need more than a minute.
   test('offline, a "pizza " row joins the stored Pizza category; after the sync the service holds everything once', async () => {
     if (!(await serviceCategories()).some((c) => c.name === 'Pizza')) {
       await service.post('/categories', { name: 'Pizza', restaurantId: service.restaurantId });
