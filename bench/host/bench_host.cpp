@@ -91,7 +91,8 @@ int main() {
     }
     const double total = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     std::filesystem::remove_all(folder);
-    std::printf("order log append: %.4f ms/row over %d rows (goal <= 0.2 ms/row), %d failed\n",
+    std::printf("order log append, each row flushed to the disk: %.4f ms/row over %d rows, %d "
+                "failed (bench/host/order_log_bench.sh sets it beside a flushed write)\n",
                 total / kRows, kRows, failures);
     return failures == 0 ? 0 : 1;
 }

@@ -2,9 +2,11 @@
 // open-append-close of the same bytes measured in the same run.
 #include <chrono>
 #include <cstdio>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "commands/order_log.hpp"
 
@@ -63,12 +65,29 @@ int main() {
     }
     const auto base_total = std::chrono::steady_clock::now() - base_start;
 
+    // The same with the row flushed to the disk before the file is closed, as the log does.
+    const auto synced_start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRows; ++i) {
+        std::FILE* file = std::fopen(baseline_file.c_str(), "ab");
+        if (file == nullptr || std::fwrite(row.data(), 1, row.size(), file) != row.size() ||
+            std::fflush(file) != 0 || fdatasync(fileno(file)) != 0) {
+            std::perror("synced baseline");
+            return 1;
+        }
+        std::fclose(file);
+    }
+    const auto synced_total = std::chrono::steady_clock::now() - synced_start;
+
     std::filesystem::remove_all(root);
     const double log_ms = ms_per_row(log_total);
     const double base_ms = ms_per_row(base_total);
-    std::printf("order log append:           %.4f ms/row over %d rows (goal <= 0.2)\n", log_ms,
+    const double synced_ms = ms_per_row(synced_total);
+    std::printf("order log append (row flushed to the disk): %.4f ms/row over %d rows\n", log_ms,
                 kRows);
-    std::printf("baseline open+write+close:  %.4f ms/row\n", base_ms);
-    std::printf("ratio to baseline:          %.2f\n", log_ms / base_ms);
+    std::printf("baseline open+write+close:                  %.4f ms/row\n", base_ms);
+    std::printf("baseline open+write+fdatasync+close:        %.4f ms/row\n", synced_ms);
+    std::printf("ratio to the unflushed baseline: %.2f; to the flushed one: %.2f\n",
+                log_ms / base_ms, log_ms / synced_ms);
+    std::printf("(files in %s)\n", std::filesystem::temp_directory_path().c_str());
     return 0;
 }

@@ -25,6 +25,21 @@ int write_bytes(std::FILE* file, std::string_view bytes) {
     return errno != 0 ? errno : EIO;
 }
 
+bool ends_with_line_end(std::FILE* file) {
+    // When the end cannot be read, a line end is written anyway: at worst an empty line.
+    if (std::fseek(file, 0, SEEK_END) != 0) {
+        return false;
+    }
+    const long size = std::ftell(file);
+    if (size == 0) {
+        return true;
+    }
+    if (size < 0 || std::fseek(file, -1, SEEK_END) != 0) {
+        return false;
+    }
+    return std::fgetc(file) == '\n';
+}
+
 int close_file(FileHandle file) {
     errno = 0;
     if (std::fclose(file.release()) == 0) {

@@ -1,17 +1,20 @@
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include "commands/order_log.hpp"
-#include "commands/utf8_text.hpp"
 #include "temp_folder.hpp"
+#include "text/utf8_text.hpp"
 
 namespace plovani {
 namespace {
@@ -146,15 +149,20 @@ TEST_F(OrderLogFileTest, EmptyFolderIsTheWorkingDirectory) {
 }
 
 TEST_F(OrderLogFileTest, MalformedJsonTouchesNothing) {
-    for (const char* bad : {"{\"billNumber\":", "", "{} {}", "{'a':1}", "[1e400]"}) {
+    for (const std::string& bad :
+         {std::string("{\"billNumber\":"), std::string(""), std::string("{} {}"),
+          std::string("{'a':1}"), std::string("[1e400]"), std::string("\xEF\xBB\xBF{}"),
+          std::string("{}\0{\"billNumber\":1}", 19), std::string("{\"id\":\"a\0b\"}", 12)}) {
         const CommandOutcome outcome = save(bad, path("orders"));
         EXPECT_FALSE(outcome.ok) << bad;
-        EXPECT_EQ(outcome.text.rfind("Failed to parse order JSON: ", 0), 0u) << outcome.text;
+        EXPECT_TRUE(outcome.text.starts_with("Failed to parse order JSON: ")) << outcome.text;
     }
     EXPECT_NE(save("{\"a\":", path("orders")).text.find("line 1, column 6"), std::string::npos);
+    EXPECT_NE(save(std::string("{\n}\0", 4), path("orders")).text.find("line 2, column 2"),
+              std::string::npos);
     // The description quotes what was read, here the first byte of a two-byte character.
     const CommandOutcome cut = save("\xC3\xA9", path("orders"));
-    EXPECT_EQ(cut.text.rfind("Failed to parse order JSON: ", 0), 0u) << cut.text;
+    EXPECT_TRUE(cut.text.starts_with("Failed to parse order JSON: ")) << cut.text;
     EXPECT_EQ(to_valid_utf8(cut.text), cut.text);
     EXPECT_NE(cut.text.find("\xEF\xBF\xBD"), std::string::npos) << cut.text;
     EXPECT_FALSE(std::filesystem::exists(path("orders")));
@@ -163,7 +171,7 @@ TEST_F(OrderLogFileTest, MalformedJsonTouchesNothing) {
 // The system's message, then its code in parentheses.
 void expect_os_error(const CommandOutcome& outcome, const std::string& prefix, int code) {
     EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.text.rfind(prefix, 0), 0u) << outcome.text;
+    EXPECT_TRUE(outcome.text.starts_with(prefix)) << outcome.text;
     const std::string suffix = " (os error " + std::to_string(code) + ")";
     ASSERT_GT(outcome.text.size(), prefix.size() + suffix.size()) << outcome.text;
     EXPECT_EQ(outcome.text.substr(outcome.text.size() - suffix.size()), suffix) << outcome.text;
@@ -176,7 +184,7 @@ TEST_F(OrderLogFileTest, FolderBlockedByAFile) {
     std::filesystem::create_directories(path("orders"));
     write_file(path("orders/LocalOrders"), "x");
     const CommandOutcome outcome = save("{}", path("orders"));
-    EXPECT_EQ(outcome.text.rfind("Failed to create folder: ", 0), 0u) << outcome.text;
+    EXPECT_TRUE(outcome.text.starts_with("Failed to create folder: ")) << outcome.text;
     EXPECT_EQ(read_file(path("orders/LocalOrders")), "x");
 }
 
@@ -214,22 +222,20 @@ class FileSizeCap {
     void (*previous_handler_)(int) = nullptr;
 };
 
-TEST_F(OrderLogFileTest, HeaderThatCannotBeWrittenStaysAsFarAsItGot) {
+TEST_F(OrderLogFileTest, HeaderThatCannotBeWrittenLeavesNoFileBehind) {
     CommandOutcome outcome{};
     {
         const FileSizeCap cap(40);
         outcome = save("{}", path("orders"));
     }
     expect_os_error(outcome, "Failed to write header: ", EFBIG);
-    EXPECT_EQ(read_file(march_file("orders")), kOrderLogHeader.substr(0, 40));
-
-    // The half header is not repaired later: the file exists, so only rows follow.
+    // The header is put in place whole or not at all, so the next call starts the file.
+    EXPECT_TRUE(std::filesystem::is_empty(path("orders/LocalOrders")));
     ASSERT_TRUE(save("{}", path("orders")).ok);
-    EXPECT_EQ(read_file(march_file("orders")),
-              std::string(kOrderLogHeader.substr(0, 40)) + kEmptyRow);
+    EXPECT_EQ(read_file(march_file("orders")), std::string(kOrderLogHeader) + kEmptyRow);
 }
 
-TEST_F(OrderLogFileTest, RowCutShortKeepsWhatWasWritten) {
+TEST_F(OrderLogFileTest, RowCutShortStaysALineOfItsOwn) {
     CommandOutcome outcome{};
     {
         const FileSizeCap cap(kOrderLogHeader.size() + 10);
@@ -238,6 +244,56 @@ TEST_F(OrderLogFileTest, RowCutShortKeepsWhatWasWritten) {
     expect_os_error(outcome, "Failed to write order row: ", EFBIG);
     EXPECT_EQ(read_file(march_file("orders")),
               std::string(kOrderLogHeader) + kEmptyRow.substr(0, 10));
+
+    // The next row starts on a line of its own, so the file still reads as CSV.
+    ASSERT_TRUE(save(R"({"billNumber":2})", path("orders")).ok);
+    EXPECT_EQ(read_file(march_file("orders")),
+              std::string(kOrderLogHeader) + kEmptyRow.substr(0, 10) + "\n" +
+                  "2,\"\",\"\",\"N/A\",0,0,0,\"CASH\",\"PENDING\",\"\"\n");
+}
+
+// Copies of the program creating the same month's file at the same moment.
+TEST_F(OrderLogFileTest, ProcessesCreatingOneMonthLeaveExactlyOneHeader) {
+    constexpr int kTrials = 40;
+    constexpr int kProcesses = 4;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        const std::string target = path("trial-" + std::to_string(trial));
+        int gate[2];
+        ASSERT_EQ(pipe(gate), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < kProcesses; ++i) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                close(gate[1]);
+                char byte;
+                (void)read(gate[0], &byte, 1); // returns once the parent closes the gate
+                const std::string order = R"({"billNumber":)" + std::to_string(i) + "}";
+                _exit(save_order_locally(order, target, kMarch2026).ok ? 0 : 1);
+            }
+            children.push_back(child);
+        }
+        close(gate[0]);
+        close(gate[1]);
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "trial " << trial;
+        }
+        const std::string text = read_file(march_file(target));
+        ASSERT_TRUE(text.starts_with(kOrderLogHeader)) << "trial " << trial << ":\n" << text;
+        std::size_t headers = 0;
+        for (std::size_t at = text.find(kOrderLogHeader); at != std::string::npos;
+             at = text.find(kOrderLogHeader, at + 1)) {
+            ++headers;
+        }
+        EXPECT_EQ(headers, 1u) << "trial " << trial << ":\n" << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + kProcesses) << text;
+        // No staged header file stays behind.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target + "/LocalOrders"),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
 }
 
 } // namespace
