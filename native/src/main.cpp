@@ -3,7 +3,7 @@
 #include "host/app_context.hpp"
 #include "host/assets.hpp"
 #include "host/bridge.hpp"
-#include "host/dispatcher.hpp"
+#include "platform/command_handler.hpp"
 #include "platform/webview.hpp"
 
 namespace plovani {

@@ -1,7 +1,7 @@
 #include "commands/file_dialogs.hpp"
 
 #include "commands/os_file.hpp"
-#include "commands/utf8_text.hpp"
+#include "text/utf8_text.hpp"
 
 namespace plovani {
 namespace {

@@ -1,12 +1,24 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/file_dialogs.hpp"
-
 namespace plovani {
+
+struct SaveFileRequest {
+    std::string title;
+    std::string default_name;
+    std::string filter_name;
+    std::string filter_extension; // without the dot, e.g. "csv"
+};
+
+// The system's dialogs as the commands see them. Both block until the dialog closes; nullopt
+// means cancelled or failed. The save dialog gives the filter's extension to a name chosen
+// without one.
+using FolderPicker = std::function<std::optional<std::string>(std::string_view title)>;
+using SaveFilePicker = std::function<std::optional<std::string>(const SaveFileRequest&)>;
 
 // The chosen folder as valid UTF-8 text, or nullopt when the picker was cancelled.
 std::optional<std::string> select_directory(const FolderPicker& pick);

@@ -17,12 +17,10 @@ struct SemanticVersion {
     unsigned major = 0;
     unsigned minor = 0;
     unsigned patch = 0;
-    std::string pre_release;
-    std::string build;
 };
 
-// "MAJOR.MINOR.PATCH[-pre][+build]"; nothing when the text is no such version.
-std::optional<SemanticVersion> parse_semantic_version(std::string_view text);
+inline constexpr std::string_view kVersionText = "0.1.0";
+inline constexpr SemanticVersion kVersion{0, 1, 0}; // the same version as numbers
 
 struct WindowIcon {
     unsigned width;
@@ -42,7 +40,6 @@ struct WindowSettings {
     bool centered = false;
     bool resizable = false;
     bool decorated = false;
-    bool menu_bar = false;
     bool private_browsing = false;
 };
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "text/utf8_text.hpp"
+
 namespace plovani {
 namespace {
 
@@ -39,60 +41,6 @@ std::string percent_decode_bytes(std::string_view text) {
     return out;
 }
 
-// Length of the well-formed UTF-8 sequence at `i`, or of the maximal invalid prefix (as a
-// negative number) that one U+FFFD replaces.
-int utf8_sequence(std::string_view s, size_t i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-        return 1;
-    }
-    int length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return -1;
-    }
-    for (int k = 1; k < length; ++k) {
-        if (i + k >= s.size()) {
-            return -k;
-        }
-        const unsigned char c = byte(i + k);
-        const unsigned char lo = k == 1 ? low : 0x80;
-        const unsigned char hi = k == 1 ? high : 0xBF;
-        if (c < lo || c > hi) {
-            return -k;
-        }
-    }
-    return length;
-}
-
-std::string to_valid_utf8(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        const int n = utf8_sequence(s, i);
-        if (n > 0) {
-            out.append(s.substr(i, n));
-            i += n;
-        } else {
-            out.append("\xEF\xBF\xBD");
-            i += -n;
-        }
-    }
-    return out;
-}
-
 // The path of the address: query and fragment cut off, origin removed.
 std::string_view request_path(std::string_view uri) {
     uri = uri.substr(0, std::min(uri.find_first_of("?#"), uri.size()));
@@ -116,10 +64,6 @@ std::string key_for(std::string_view candidate) {
         start = end + 1;
     }
     return key.empty() ? "/" : key;
-}
-
-bool ends_with(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
@@ -171,7 +115,7 @@ bool looks_like_html(std::string_view bytes) {
 }
 
 std::string_view content_type_for(std::string_view path, std::string_view bytes) {
-    if (ends_with(path, ".svg")) {
+    if (path.ends_with(".svg")) {
         return "image/svg+xml";
     }
     if (bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1A\n", 8)) {
@@ -241,6 +185,14 @@ std::optional<std::vector<std::uint8_t>> read_embedded_file(AssetTable table,
             return std::nullopt;
         }
     }
+}
+
+bool is_page_address(std::string_view uri) {
+    if (!uri.starts_with(kPageOrigin)) {
+        return false;
+    }
+    const std::string_view rest = uri.substr(kPageOrigin.size());
+    return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 
 PageResponse serve_page_request(AssetTable table, const PageRequest& request) {

@@ -27,6 +27,9 @@ AssetTable embedded_asset_table();
 inline constexpr std::string_view kPageOrigin = "plovani://localhost";
 inline constexpr std::string_view kPageScheme = "plovani";
 
+// Whether `uri` is an address of the page's own origin, the only place the view may go.
+bool is_page_address(std::string_view uri);
+
 struct PageRequest {
     std::string uri; // the full address, e.g. "plovani://localhost/index.html?x#y"
 };

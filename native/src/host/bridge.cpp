@@ -1,12 +1,10 @@
 #include "host/bridge.hpp"
 
-#include <sys/random.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <iostream>
-#include <system_error>
+
+#include "host/system_random.hpp"
 
 namespace plovani {
 namespace {
@@ -21,10 +19,6 @@ bool same_key(std::string_view a, std::string_view b) {
         difference |= static_cast<unsigned char>(a[i] ^ b[i]);
     }
     return difference == 0;
-}
-
-bool starts_with(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
 }
 
 // The payload as the page's script sends it: {"json": value} or {"bytes": [0..255, ...]}.
@@ -56,17 +50,7 @@ bool read_payload(const nlohmann::json& payload, CommandPayload& out) {
 
 std::string make_call_key() {
     std::array<std::uint8_t, 32> bytes{};
-    size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw std::system_error(errno, std::generic_category(), "getrandom");
-        }
-        filled += static_cast<size_t>(got);
-    }
+    fill_with_system_random(bytes);
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string key;
     key.reserve(bytes.size() * 2);
@@ -77,14 +61,14 @@ std::string make_call_key() {
     return key;
 }
 
-std::string bridge_init_script(std::string_view call_key) {
+std::string bridge_init_script(std::string_view call_key, std::string_view send_expression) {
     // The host rejects with the error text alone; the page sees that text as the
     // rejection value, not an Error object.
     return R"JS((() => {
   const key = ")JS" +
            std::string(call_key) + R"JS(";
-  const channel = window.webkit.messageHandlers.)JS" +
-           std::string(kMessageHandlerName) + R"JS(;
+  const send = )JS" +
+           std::string(send_expression) + R"JS(;
   const payloadOf = (args) => {
     if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
       const view = args instanceof ArrayBuffer
@@ -97,7 +81,7 @@ std::string bridge_init_script(std::string_view call_key) {
   // call would go unanswered; it travels as U+FFFD instead.
   const wellFormed = (_, value) => (typeof value === 'string' ? value.toWellFormed() : value);
   const post = (cmd, args) =>
-    channel.postMessage(JSON.stringify({ key, cmd, payload: payloadOf(args) }, wellFormed))
+    send(JSON.stringify({ key, cmd, payload: payloadOf(args) }, wellFormed))
       .catch((error) => { throw (error instanceof Error ? error.message : error); });
   const ipc = (message) => {
     const { cmd, callback, error, ...args } = message;
@@ -144,7 +128,7 @@ void deliver_ipc_message(std::string_view message, std::string_view call_key,
         return;
     }
     call.name = cmd->get<std::string>();
-    if (starts_with(call.name, "plugin:") && call.name != kChannelFetchCommand) {
+    if (call.name.starts_with("plugin:") && call.name != kChannelFetchCommand) {
         responder.reject("Command " + call.name + " not allowed by ACL");
         return;
     }

@@ -10,7 +10,6 @@ namespace plovani {
 // Names the page relies on; fixed for the whole project.
 inline constexpr std::string_view kGlobalObjectName = "__PLOVANI__";
 inline constexpr std::string_view kInternalsObjectName = "__PLOVANI_INTERNALS__";
-inline constexpr std::string_view kMessageHandlerName = "plovani";
 // The bridge's own internal command, the one "plugin:" name the empty capability set lets pass.
 inline constexpr std::string_view kChannelFetchCommand = "plugin:__PLOVANI_CHANNEL__|fetch";
 
@@ -20,7 +19,9 @@ using CommandHandler = bool (*)(CommandCall call);
 std::string make_call_key();
 
 // Defines the internal object, holding the key and the sender, before any page script.
-std::string bridge_init_script(std::string_view call_key);
+// `send_expression` is the platform's page-side transport: a script expression whose value
+// is a function that sends one text to the host and returns a promise of the answer.
+std::string bridge_init_script(std::string_view call_key, std::string_view send_expression);
 
 // Defines the global object with core.invoke on top of the internal object.
 std::string global_bridge_script();

@@ -1,14 +1,17 @@
 #include "host/dispatcher.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "commands/file_dialogs.hpp"
 #include "commands/order_log.hpp"
 
 namespace plovani {
 namespace {
 
-constexpr std::string_view kSaveCsvFile = "save_csv_file";           // 13 bytes
-constexpr std::string_view kSelectDirectory = "select_directory";    // 16 bytes
-constexpr std::string_view kSaveOrderLocally = "save_order_locally"; // 18 bytes
+constexpr std::string_view kSaveCsvFile = "save_csv_file";
+constexpr std::string_view kSelectDirectory = "select_directory";
+constexpr std::string_view kSaveOrderLocally = "save_order_locally";
 
 std::string unexpected_kind(const nlohmann::json& value) {
     switch (value.type()) {
@@ -40,7 +43,7 @@ void run_select_directory(CommandCall& call, const FileDialogs& dialogs) {
     call.responder.resolve(path ? nlohmann::json(*path) : nlohmann::json(nullptr));
 }
 
-void run_save_order_locally(CommandCall& call) {
+void run_save_order_locally(CommandCall& call, const FileDialogs&) {
     const auto order_json = read_string_argument(call, kSaveOrderLocally, "orderJson");
     if (!order_json.ok) {
         call.responder.reject(order_json.text);
@@ -99,29 +102,25 @@ StringArgument read_string_argument(const CommandCall& call, std::string_view co
 }
 
 bool dispatch_command(CommandCall call, const FileDialogs& dialogs) {
-    // One command per length, so one comparison decides.
-    switch (call.name.size()) {
-    case kSaveCsvFile.size():
-        if (call.name != kSaveCsvFile) {
-            return false;
-        }
-        run_save_csv_file(call, dialogs);
-        return true;
-    case kSelectDirectory.size():
-        if (call.name != kSelectDirectory) {
-            return false;
-        }
-        run_select_directory(call, dialogs);
-        return true;
-    case kSaveOrderLocally.size():
-        if (call.name != kSaveOrderLocally) {
-            return false;
-        }
-        run_save_order_locally(call);
-        return true;
-    default:
+    using Runner = void (*)(CommandCall&, const FileDialogs&);
+    struct Command {
+        std::string_view name;
+        Runner run;
+    };
+    // Exact, case-sensitive names; comparing views checks the length before any byte.
+    static constexpr std::array<Command, 3> kCommands = {{
+        {kSelectDirectory, run_select_directory},
+        {kSaveOrderLocally, run_save_order_locally},
+        {kSaveCsvFile, run_save_csv_file},
+    }};
+    const auto found =
+        std::find_if(kCommands.begin(), kCommands.end(),
+                     [&](const Command& command) { return command.name == call.name; });
+    if (found == kCommands.end()) {
         return false;
     }
+    found->run(call, dialogs);
+    return true;
 }
 
 } // namespace plovani

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/file_dialogs.hpp"
+#include "commands/file_dialogs.hpp"
 
 namespace plovani {
 
@@ -36,9 +36,6 @@ struct FileDialogs {
 // True when the name is one of the program's commands; the call has then been answered
 // exactly once. False, unanswered, for any other name.
 bool dispatch_command(CommandCall call, const FileDialogs& dialogs);
-
-// The handler the bridge is given: dispatch_command with the system's file dialogs.
-bool dispatch_command_shim(CommandCall call);
 
 // The argument's text when ok, else the rejection text.
 struct StringArgument {

@@ -1,4 +1,6 @@
-#include "host/dispatcher.hpp"
+#include "platform/command_handler.hpp"
+
+#include "platform/file_dialogs.hpp"
 
 namespace plovani {
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "commands/file_dialogs.hpp"
-#include "commands/utf8_text.hpp"
 #include "temp_folder.hpp"
+#include "text/utf8_text.hpp"
 
 namespace plovani {
 namespace {

@@ -29,7 +29,6 @@ TEST(BuildAppContext, HoldsTheFixedConfiguration) {
     EXPECT_TRUE(main.centered);
     EXPECT_TRUE(main.resizable);
     EXPECT_TRUE(main.decorated);
-    EXPECT_FALSE(main.menu_bar);
     EXPECT_FALSE(main.private_browsing);
 
     EXPECT_EQ(context.package.name, "Plovani");
@@ -51,20 +50,6 @@ TEST(BuildAppContext, WindowIconIsTheRgbaOfTheLogo) {
     EXPECT_EQ(alpha(31, 31), 0);
     EXPECT_EQ(alpha(16, 16), 255);
     EXPECT_EQ(alpha(2, 16), 255);
-}
-
-TEST(SemanticVersion, ParsesOnlyWellFormedVersions) {
-    const auto full = parse_semantic_version("1.22.333-rc.1+build.5");
-    ASSERT_TRUE(full);
-    EXPECT_EQ(full->major, 1u);
-    EXPECT_EQ(full->minor, 22u);
-    EXPECT_EQ(full->patch, 333u);
-    EXPECT_EQ(full->pre_release, "rc.1");
-    EXPECT_EQ(full->build, "build.5");
-    for (const char* bad :
-         {"", "1", "1.2", "1.2.3.4", "01.2.3", "1..3", "a.b.c", "1.2.3-", "1.2.3+", "1.2.-3"}) {
-        EXPECT_FALSE(parse_semantic_version(bad)) << bad;
-    }
 }
 
 TEST(ContextThread, RunsTheBuildOnANamedThreadWithAnEightMiBStack) {

@@ -147,8 +147,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "index.html"},
         ServeCase{"MissingScriptGetsThePageAsHtml", "plovani://localhost/assets/old-11111111.js",
                   200, "text/html", "index.html"},
-        ServeCase{"InvalidUtf8BecomesReplacement", "plovani://localhost/%FF%C3.png", 200,
-                  "text/html", "index.html"},
         ServeCase{"PathWithoutOrigin", "/logo.png", 200, "image/png", "logo.png"}),
     [](const testing::TestParamInfo<ServeCase>& info) { return info.param.name; });
 
@@ -193,6 +191,44 @@ TEST(ServePageRequestFallback, NothingAtAllGives500NamingThePath) {
         EXPECT_EQ(response.content_type, "text/plain");
         EXPECT_EQ(header(response, "Content-Type"), "text/plain");
         EXPECT_NE(body_text(response).find("login"), std::string::npos) << body_text(response);
+    }
+}
+
+TEST(ServePageRequestDecoding, InvalidUtf8BecomesOneReplacementPerBrokenSequence) {
+    // %FF can start nothing and %C3 is cut short by the dot: two U+FFFD, and the key with them
+    // is the one that is found.
+    const std::string png = compressed_text(file_text("logo.png"));
+    const std::string page = compressed_text(file_text("index.html"));
+    const EmbeddedAsset table[] = {
+        {"/index.html", page},
+        {"/\xEF\xBF\xBD\xEF\xBF\xBD.png", png},
+    };
+    const PageResponse response =
+        serve_page_request(table, PageRequest{"plovani://localhost/%FF%C3.png"});
+    EXPECT_EQ(response.content_type, "image/png");
+    EXPECT_EQ(body_text(response), file_text("logo.png"));
+}
+
+TEST(PageAddress, OnlyThePagesOwnOriginCounts) {
+    const std::pair<const char*, bool> cases[] = {
+        {"plovani://localhost/index.html", true},
+        {"plovani://localhost/index.html#/pos", true},
+        {"plovani://localhost", true},
+        {"plovani://localhost/login", true},
+        {"plovani://localhost?x=1", true},
+        {"plovani://localhost.example/index.html", false},
+        {"plovani://localhost:8080/index.html", false},
+        {"plovani://localhost@evil.example/", false},
+        {"plovani://other/index.html", false},
+        {"file:///home/staff/menu.csv", false},
+        {"https://example.com/", false},
+        {"http://127.0.0.1:8787/api", false},
+        {"about:blank", false},
+        {"data:text/html,<p>x</p>", false},
+        {"", false},
+    };
+    for (const auto& [uri, allowed] : cases) {
+        EXPECT_EQ(is_page_address(uri), allowed) << uri;
     }
 }
 

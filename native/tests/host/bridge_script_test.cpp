@@ -33,10 +33,9 @@ class BridgePageScripts : public testing::Test {
           globalThis.window = globalThis;
           var sent = [];
           var answer = () => Promise.resolve(null);
-          window.webkit = { messageHandlers: { plovani: {
-            postMessage: (text) => { sent.push(text); return answer(); } } } };
+          var transport = { send: (text) => { sent.push(text); return answer(); } };
         )JS");
-        run(bridge_init_script(key_));
+        run(bridge_init_script(key_, "transport.send"));
         run(global_bridge_script());
     }
 

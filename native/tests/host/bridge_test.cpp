@@ -127,10 +127,10 @@ TEST(CallKey, IsFreshHexEveryTime) {
 
 TEST(BridgeScripts, OnlyTheInitScriptCarriesTheKey) {
     const std::string key = make_call_key();
-    const std::string init = bridge_init_script(key);
+    const std::string init = bridge_init_script(key, "transport.send");
     EXPECT_NE(init.find("\"" + key + "\""), std::string::npos);
     EXPECT_NE(init.find("__PLOVANI_INTERNALS__"), std::string::npos);
-    EXPECT_NE(init.find("window.webkit.messageHandlers.plovani"), std::string::npos);
+    EXPECT_NE(init.find("const send = transport.send;"), std::string::npos);
     const std::string global = global_bridge_script();
     EXPECT_EQ(global.find(key), std::string::npos);
     EXPECT_NE(global.find("'__PLOVANI__'"), std::string::npos);

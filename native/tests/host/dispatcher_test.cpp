@@ -140,7 +140,7 @@ TEST(DispatchCommand, SaveOrderLocallyRejectsWithTheCommandsErrorText) {
                  nlohmann::json{{"orderJson", "{not json"}, {"targetDir", folder.path().string()}});
     ASSERT_TRUE(outcome.handled);
     ASSERT_EQ(outcome.answers->rejected.size(), 1u);
-    EXPECT_EQ(outcome.answers->rejected[0].rfind("Failed to parse order JSON: ", 0), 0u)
+    EXPECT_TRUE(outcome.answers->rejected[0].starts_with("Failed to parse order JSON: "))
         << outcome.answers->rejected[0];
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "LocalOrders"));
 }

@@ -122,7 +122,7 @@ gboolean poll_csv(gpointer) {
     const fs::path folder = fs::path(g_road.orders_dir) / "LocalOrders";
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         const std::string text = read_text(entry.path());
-        if (text.size() > kOrderLogHeader.size() && text.rfind(kOrderLogHeader, 0) == 0 &&
+        if (text.size() > kOrderLogHeader.size() && text.starts_with(kOrderLogHeader) &&
             text.back() == '\n') {
             g_road.report["csv"] = entry.path().string();
             finish("row logged");

@@ -57,7 +57,7 @@ inline nlohmann::json report_line(const std::string& out, std::string_view prefi
     nlohmann::json report;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind(prefix, 0) == 0) {
+        if (line.starts_with(prefix)) {
             report = nlohmann::json::parse(line.substr(prefix.size()), nullptr, false);
         }
     }

@@ -23,9 +23,18 @@ struct GFree {
 };
 using GText = std::unique_ptr<gchar, GFree>;
 
+// The script message channel the bridge talks through, and its page-side end.
+constexpr std::string_view kMessageHandlerName = "plovani";
+
+std::string send_expression() {
+    return "((handler) => (text) => handler.postMessage(text))(window.webkit.messageHandlers." +
+           std::string(kMessageHandlerName) + ")";
+}
+
 struct RunState {
     const AppContext* context;
     const BridgeSetup* bridge;
+    GtkWidget* window = nullptr;
     bool page_loaded = false;
     std::string error;
     std::vector<WebKitScriptMessageReply*> dropped_replies;
@@ -115,6 +124,62 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     }
 }
 
+// The view never leaves the page's origin, in any frame: a dropped file the page does not take,
+// an outside link or a script's navigation all go nowhere, and no window opens.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        return FALSE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (uri != nullptr && is_page_address(uri)) {
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        }
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+void on_script_dialog_response(GtkDialog* shown, gint response, gpointer data) {
+    auto* dialog = static_cast<WebKitScriptDialog*>(data);
+    if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
+        webkit_script_dialog_confirm_set_confirmed(dialog, response == GTK_RESPONSE_OK);
+    }
+    webkit_script_dialog_close(dialog);
+    webkit_script_dialog_unref(dialog);
+    gtk_widget_destroy(GTK_WIDGET(shown));
+}
+
+// The page's alert and confirm as the program's own dialogs, modal to its window; WebKit's
+// own would be titled after the page's address. The page waits until the dialog is answered.
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+    const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+    if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM) {
+        return FALSE;
+    }
+    const auto& state = *static_cast<RunState*>(data);
+    const bool confirm = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
+    GtkWidget* shown = gtk_message_dialog_new(
+        GTK_WINDOW(state.window),
+        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s",
+        webkit_script_dialog_get_message(dialog));
+    gtk_window_set_title(GTK_WINDOW(shown), state.context->config.windows.front().title.c_str());
+    if (confirm) {
+        gtk_dialog_add_button(GTK_DIALOG(shown), "_Cancel", GTK_RESPONSE_CANCEL);
+    }
+    gtk_dialog_add_button(GTK_DIALOG(shown), "_OK", GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(shown), GTK_RESPONSE_OK);
+    g_signal_connect(shown, "response", G_CALLBACK(on_script_dialog_response),
+                     webkit_script_dialog_ref(dialog));
+    gtk_widget_show(shown);
+    return TRUE;
+}
+
 void show_error_dialog(const std::string& text) {
     GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
                                                GTK_BUTTONS_CLOSE, "%s", text.c_str());
@@ -164,7 +229,7 @@ RunOutcome run_application(const AppContext& context, const BridgeSetup& bridge)
     if (!gtk_init_check(nullptr, nullptr)) {
         return {false, "cannot open the display"};
     }
-    RunState state{&context, &bridge, false, {}, {}};
+    RunState state{&context, &bridge, nullptr, false, {}, {}};
 
     // Same folders every run, so the page's local storage is found again.
     const std::string identifier = context.config.identifier;
@@ -189,7 +254,7 @@ RunOutcome run_application(const AppContext& context, const BridgeSetup& bridge)
     const char* allow[] = {origin_pattern.c_str(), nullptr};
     GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     for (const std::string& source :
-         {bridge_init_script(bridge.call_key), context.global_bridge_script}) {
+         {bridge_init_script(bridge.call_key, send_expression()), context.global_bridge_script}) {
         WebKitUserScript* script =
             webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
@@ -208,9 +273,18 @@ RunOutcome run_application(const AppContext& context, const BridgeSetup& bridge)
     // GL compositing costs about 90 MB for nothing this page needs.
     webkit_settings_set_hardware_acceleration_policy(view_settings.get(),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    // Nothing of the page plays media, draws WebGL or goes back to a cached page; off, those
+    // parts of the web process are never set up.
     webkit_settings_set_enable_developer_extras(view_settings.get(), FALSE);
+    webkit_settings_set_enable_media(view_settings.get(), FALSE);
+    webkit_settings_set_enable_mediasource(view_settings.get(), FALSE);
+    webkit_settings_set_enable_webaudio(view_settings.get(), FALSE);
+    webkit_settings_set_enable_webgl(view_settings.get(), FALSE);
+    webkit_settings_set_enable_page_cache(view_settings.get(), FALSE);
+    webkit_web_context_set_spell_checking_enabled(web_context.get(), FALSE);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    state.window = window;
     gtk_widget_set_name(window, settings.label.c_str());
     gtk_window_set_title(GTK_WINDOW(window), settings.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window), settings.width, settings.height);
@@ -237,6 +311,8 @@ RunOutcome run_application(const AppContext& context, const BridgeSetup& bridge)
     }
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &state);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), &state);
     gtk_container_add(GTK_CONTAINER(window), view);
 
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view),
