@@ -134,13 +134,12 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     }
 }
 
-gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
-    const std::string message = webkit_script_dialog_get_message(dialog);
+gint answer_dialog(GtkWindow*, const std::string& message) {
     g_road.report["alerts"].push_back(message);
     if (message == kSavedAlert) {
         finish("saved alert shown");
     }
-    return TRUE;
+    return GTK_RESPONSE_OK;
 }
 
 gboolean attach(gpointer) {
@@ -152,7 +151,7 @@ gboolean attach(gpointer) {
     webkit_settings_set_enable_write_console_messages_to_stdout(
         webkit_web_view_get_settings(g_road.view), TRUE);
     g_signal_connect(g_road.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
-    g_signal_connect(g_road.view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
+    watch_page_dialogs(answer_dialog);
     return G_SOURCE_REMOVE;
 }
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/dispatcher.hpp"
+#include "platform/command_handler.hpp"
 
 namespace plovani::probe {
 

@@ -193,12 +193,9 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 }
 
 // Alerts and confirmations would block the page's script; record them and answer "no".
-gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
-    g_road.report["alerts"].push_back(webkit_script_dialog_get_message(dialog));
-    if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
-        webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
-    }
-    return TRUE;
+gint answer_dialog(GtkWindow*, const std::string& message) {
+    g_road.report["alerts"].push_back(message);
+    return GTK_RESPONSE_CANCEL;
 }
 
 GtkFileChooserDialog* shown_file_chooser() {
@@ -258,7 +255,7 @@ gboolean attach(gpointer) {
     webkit_settings_set_enable_write_console_messages_to_stdout(
         webkit_web_view_get_settings(g_road.view), TRUE);
     g_signal_connect(g_road.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
-    g_signal_connect(g_road.view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
+    watch_page_dialogs(answer_dialog);
     // Runs inside the picker's own modal loop too.
     g_timeout_add(200, answer_folder_picker, nullptr);
     return G_SOURCE_REMOVE;

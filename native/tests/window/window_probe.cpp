@@ -11,6 +11,9 @@
 //   plovani_window_probe export <save dir>   real page, the analytics screen's Export CSV
 //                                            with its save dialog answered (back-office
 //                                            on 127.0.0.1:8787); print EXPORT_REPORT, close
+//   plovani_window_probe marks -             real page; print MARKS, the moments of its
+//                                            start-up, once it has made its first
+//                                            back-office request, close
 
 #include <gtk/gtk.h>
 
@@ -20,10 +23,11 @@
 #include "export_road.hpp"
 #include "host/app_context.hpp"
 #include "host/bridge.hpp"
-#include "host/dispatcher.hpp"
 #include "order_road.hpp"
+#include "platform/command_handler.hpp"
 #include "platform/webview.hpp"
 #include "probe_support.hpp"
+#include "start_marks.hpp"
 
 namespace plovani {
 AssetTable window_probe_asset_table();
@@ -36,9 +40,49 @@ unsigned g_hold_ms = 0;
 
 using plovani::probe::close_windows;
 
+GtkWindow* main_window() {
+    GtkWindow* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr; item = item->next) {
+        if (std::string(gtk_widget_get_name(GTK_WIDGET(item->data))) == "main") {
+            found = GTK_WINDOW(item->data);
+        }
+    }
+    g_list_free(windows);
+    return found;
+}
+
+// Notes how each of the page's dialogs was shown, then presses OK, or Cancel when the message
+// asks for it.
+gint answer_dialog(GtkWindow* dialog, const std::string& message) {
+    const nlohmann::json seen = {
+        {"title", gtk_window_get_title(dialog) != nullptr ? gtk_window_get_title(dialog) : ""},
+        {"message", message},
+        {"modal", gtk_window_get_modal(dialog) == TRUE},
+        {"ownedByMain",
+         main_window() != nullptr && gtk_window_get_transient_for(dialog) == main_window()},
+    };
+    std::cout << "DIALOG " << seen.dump() << std::endl;
+    return message.find("cancel") != std::string::npos ? GTK_RESPONSE_CANCEL : GTK_RESPONSE_OK;
+}
+
+int shown_windows() {
+    int count = 0;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr; item = item->next) {
+        count += gtk_widget_get_mapped(GTK_WIDGET(item->data)) ? 1 : 0;
+    }
+    g_list_free(windows);
+    return count;
+}
+
 bool probe_handler(plovani::CommandCall call) {
     if (call.name == "probe_config") {
         call.responder.resolve({{"ordersDir", g_orders_dir}});
+        return true;
+    }
+    if (call.name == "probe_windows") {
+        call.responder.resolve(shown_windows());
         return true;
     }
     if (call.name == "probe_report") {
@@ -54,6 +98,12 @@ bool probe_handler(plovani::CommandCall call) {
         g_timeout_add(g_hold_ms, close_windows, nullptr);
         return true;
     }
+    if (call.name == "probe_marks") {
+        const auto& args = std::get<nlohmann::json>(call.payload);
+        plovani::probe::report_marks(args.value("marks", "null"));
+        call.responder.resolve(nullptr);
+        return true;
+    }
     if (call.name == "probe_wrong_key") {
         std::cout << "WRONG_KEY_DELIVERED" << std::endl;
     }
@@ -64,9 +114,10 @@ bool probe_handler(plovani::CommandCall call) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc == 3 ? argv[1] : "";
-    if (mode != "test" && mode != "bench" && mode != "order" && mode != "export") {
+    if (mode != "test" && mode != "bench" && mode != "order" && mode != "export" &&
+        mode != "marks") {
         std::cerr << "usage: plovani_window_probe test <orders dir> | bench <hold ms> | "
-                     "order <orders dir> | export <save dir>\n";
+                     "order <orders dir> | export <save dir> | marks -\n";
         return 2;
     }
     plovani::AppContext context = plovani::build_app_context(
@@ -74,12 +125,16 @@ int main(int argc, char** argv) {
     plovani::CommandHandler handler = probe_handler;
     if (mode == "test") {
         g_orders_dir = argv[2];
+        plovani::probe::watch_page_dialogs(answer_dialog);
     } else if (mode == "order") {
         plovani::probe::start_order_road(argv[2]);
         handler = plovani::probe::order_road_handler;
     } else if (mode == "export") {
         plovani::probe::start_export_road(argv[2]);
         handler = plovani::probe::export_road_handler;
+    } else if (mode == "marks") {
+        plovani::probe::start_marks();
+        context.global_bridge_script += plovani::probe::marks_page_script();
     } else {
         g_hold_ms = static_cast<unsigned>(std::stoul(argv[2]));
         context.global_bridge_script +=

@@ -3,6 +3,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -105,6 +108,34 @@ TEST_F(HostWindow, SaveOrderLocallyFromThePageWritesTheCsv) {
         "57,\"o-1\",\"\",\"T5\",250,12.5,262.5,\"CASH\",\"PENDING\",\"Masala Dosa (x2)\"\n";
     // Both runs logged the same order into the same monthly file.
     EXPECT_EQ(text, header + row + row);
+}
+
+TEST_F(HostWindow, NothingNavigatesAwayOrOpensAWindow) {
+    EXPECT_EQ(first_.report["stayed"], true);
+    EXPECT_EQ(first_.report["frame"], "about:blank");
+    EXPECT_EQ(first_.report["opened"], "nothing");
+    EXPECT_EQ(first_.report["windows"], 1);
+}
+
+TEST_F(HostWindow, AlertAndConfirmAreTheProgramsOwnDialogsOverItsWindow) {
+    EXPECT_EQ(first_.report["alerted"], true);
+    EXPECT_EQ(first_.report["confirmed"], true);
+    EXPECT_EQ(first_.report["declined"], false);
+    std::vector<nlohmann::json> dialogs;
+    std::istringstream lines(first_.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("DIALOG ")) {
+            dialogs.push_back(nlohmann::json::parse(line.substr(7)));
+        }
+    }
+    ASSERT_EQ(dialogs.size(), 3u) << first_.out;
+    const char* messages[] = {"Order placed", "Print the bill?", "Press cancel to keep the table"};
+    for (size_t i = 0; i < dialogs.size(); ++i) {
+        EXPECT_EQ(dialogs[i]["message"], messages[i]);
+        EXPECT_EQ(dialogs[i]["title"], "Plovani");
+        EXPECT_EQ(dialogs[i]["modal"], true);
+        EXPECT_EQ(dialogs[i]["ownedByMain"], true);
+    }
 }
 
 TEST_F(HostWindow, LocalStorageSurvivesARestart) {
