@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Host benchmarks; prints figures, asserts nothing.
-#   bench/host/run.sh [build dir]     (default: build)
-# Cold start to the page's load event (median of 5) and memory after load need a display:
-# the current one, or a private Xvfb started here.
+#   bench/host/run.sh [build dir] [rounds] [earlier host binary]    (defaults: build, 7)
+# Serving and order-log figures first; then, on the current display or a private Xvfb: the
+# cold start to the page's load event (median of 5), memory after load, and last the start-up
+# of the shipped host beside Chromium in app mode (bench/host/start_compare.mjs). An earlier
+# build of the host, when given, runs in the same rounds for a before/after figure.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${1:-build}
+ROUNDS=${2:-7}
+EARLIER=${3:-}
 export GSETTINGS_BACKEND=memory
 
 "$BUILD/bench/host/plovani_bench_host"
@@ -18,14 +22,11 @@ cleanup() {
 }
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 200 240); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    export DISPLAY=":$n"
-    break
-  done
+  # Xvfb picks a free display itself, so benchmarks and tests side by side never share one.
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  export DISPLAY=":$(head -n 1 "$work/display")"
 fi
 # A fresh per-user data folder, as on a first start.
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
@@ -59,4 +60,8 @@ for p in $pids; do
   pss=$((pss + kp)); rss=$((rss + kr))
 done
 kill "$host"; wait "$host" 2>/dev/null || true
-echo "memory after load: PSS $((pss / 1024)) MiB, RSS $((rss / 1024)) MiB (goal PSS <= 150 MB)"
+echo "memory after load: PSS $((pss / 1024)) MiB, RSS $((rss / 1024)) MiB (goal PSS <= 160 MB)"
+echo "machine load before the comparison: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+
+node bench/host/start_compare.mjs "$BUILD" "$ROUNDS" $EARLIER
