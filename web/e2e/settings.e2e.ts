@@ -1,6 +1,6 @@
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { DEMO, launchBrowser, openApp, signInAndWait, startBackoffice, waitForRoute, type Backoffice, type Credentials } from './harness';
+import { DEMO, launchBrowser, openApp, routeOf, signInAndWait, startBackoffice, waitForRoute, type Backoffice, type Credentials } from './harness';
 import { addItem, answerDialogs, bill, billRow, pickTable, serviceOrders, serviceSession, type ServiceSession } from './posSteps';
 
 // Answers that go through the service (argon2 hashing, a loaded machine) get more than the poll's default second.
@@ -25,8 +25,11 @@ async function openSettings(who: Credentials = DEMO.admin): Promise<{ page: Page
   const page = await openApp(browser);
   const alerts = answerDialogs(page);
   await signInAndWait(page, who);
-  const pickerClose = page.getByRole('heading', { name: 'Select a Table' });
-  if (await pickerClose.isVisible()) await page.getByRole('button', { name: 'Close' }).click();
+  // Staff land on the order screen, whose table picker covers the sidebar once its lists load.
+  if (routeOf(page) === '/pos') {
+    await page.getByRole('heading', { name: 'Select a Table' }).waitFor();
+    await page.getByRole('button', { name: 'Close' }).click();
+  }
   await page.getByRole('link', { name: 'Settings' }).click();
   await page.getByRole('heading', { name: 'Control Center' }).waitFor();
   return { page, alerts };

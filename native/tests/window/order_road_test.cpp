@@ -172,6 +172,9 @@ class OrderRoad : public testing::Test {
     // Every order of the demo restaurant, read back as its admin.
     static json backoffice_orders() {
         httplib::Client client(kHost, kPort);
+        // A sign-in hashes its password; on a busy machine that takes longer than the
+        // client's default few seconds.
+        client.set_read_timeout(std::chrono::seconds(30));
         const auto login =
             client.Post("/api/auth/login",
                         json{{"email", "admin@plovani.demo"}, {"password", "demo1234"}}.dump(),
