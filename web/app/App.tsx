@@ -4,11 +4,11 @@ import CouponsPage from '../pages/coupons/CouponsPage';
 import DashboardPage from '../pages/dashboard/DashboardPage';
 import LoginPage from '../pages/login/LoginPage';
 import MenuPage from '../pages/menu/MenuPage';
-import Placeholder from '../pages/Placeholder';
 import RestaurantExplorerPage from '../pages/explorer/RestaurantExplorerPage';
 import NetworkDashboardPage from '../pages/network/NetworkDashboardPage';
 import PosPage from '../pages/pos/PosPage';
 import SettingsPage from '../pages/settings/SettingsPage';
+import TablesPage from '../pages/tables/TablesPage';
 import AppLayout from './AppLayout';
 import RoleGuard from './RoleGuard';
 
@@ -19,7 +19,7 @@ export function AppRoutes() {
       <Route path="/" element={<RoleGuard><AppLayout /></RoleGuard>}>
         <Route index element={<RoleGuard roles={['ADMIN']}><DashboardPage /></RoleGuard>} />
         <Route path="pos" element={<RoleGuard roles={['ADMIN', 'STAFF']}><PosPage /></RoleGuard>} />
-        <Route path="tables" element={<RoleGuard roles={['ADMIN', 'STAFF']}><Placeholder title="Table Management" /></RoleGuard>} />
+        <Route path="tables" element={<RoleGuard roles={['ADMIN', 'STAFF']}><TablesPage /></RoleGuard>} />
         <Route path="menu" element={<RoleGuard roles={['ADMIN']}><MenuPage /></RoleGuard>} />
         <Route path="coupons" element={<RoleGuard roles={['ADMIN']}><CouponsPage /></RoleGuard>} />
         <Route path="analytics" element={<RoleGuard roles={['ADMIN']}><AnalyticsPage /></RoleGuard>} />

@@ -1,8 +1,8 @@
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { launchBrowser, startBackoffice, type Backoffice } from './harness';
+import { addTableOnFloor, copiedTableId, openFloor } from './floorSteps';
 import {
-  addTableOffline,
   answerDialogs,
   completeFromCart,
   openPos,
@@ -45,6 +45,13 @@ async function offlinePos(): Promise<{ page: Page; alerts: string[] }> {
   return { page, alerts };
 }
 
+/** Adds a table on the floor screen (offline, so it gets a new id of its own) and returns that id. */
+async function addTableThroughFloor(page: Page, number: string): Promise<string> {
+  await openFloor(page);
+  await addTableOnFloor(page, number);
+  return copiedTableId(page, number);
+}
+
 const ordersOnTable = async (tableId: string) =>
   (await serviceOrders(service)).filter((o) => o.tableId === tableId || o.table?.number === tableId);
 
@@ -54,7 +61,7 @@ describe('the road of one order offline', () => {
     const firstBill = await placeFor(page, '4', ['Butter Chicken', 'Butter Naan']);
     expect(firstBill).toMatch(/^OFF-\d{4}$/);
 
-    const offlineTableId = await addTableOffline(page, '9');
+    const offlineTableId = await addTableThroughFloor(page, '9');
     await reenterPos(page);
     await placeFor(page, '9', ['Veg Biryani']);
     await completeFromCart(page, '4');
@@ -128,7 +135,7 @@ describe('the road of one order offline', () => {
 
   test('a page reloaded in the middle of a queue loses nothing and keeps its id map', async () => {
     const { page } = await offlinePos();
-    const offlineTableId = await addTableOffline(page, '10');
+    const offlineTableId = await addTableThroughFloor(page, '10');
     await reenterPos(page);
     await placeFor(page, '10', ['Paneer Tikka']);
     await completeFromCart(page, '10');

@@ -128,32 +128,6 @@ export async function readStorage<T = unknown>(page: Page, key: string): Promise
   return text === null ? null : (JSON.parse(text) as T);
 }
 
-/**
- * Adds a table while offline the way the floor screen does: the table goes into the tables
- * copy with a new UUID, then a CREATE_TABLE entry is queued and announced.
- */
-export async function addTableOffline(page: Page, number: string): Promise<string> {
-  return page.evaluate((tableNumber) => {
-    const user = JSON.parse(localStorage.getItem('pos-storage') ?? '{}').state.user as { restaurantId: string };
-    const key = `pos_tables_${user.restaurantId}`;
-    const now = new Date().toISOString();
-    const id = crypto.randomUUID();
-    const tables = JSON.parse(localStorage.getItem(key) ?? '[]') as unknown[];
-    tables.push({ id, number: tableNumber, capacity: 4, restaurantId: user.restaurantId, status: 'EMPTY', currentOrderId: null, createdAt: now, updatedAt: now });
-    localStorage.setItem(key, JSON.stringify(tables));
-    const queue = JSON.parse(localStorage.getItem('offline_sync_queue') ?? '[]') as unknown[];
-    queue.push({
-      id: crypto.randomUUID(),
-      type: 'CREATE_TABLE',
-      payload: { id, number: tableNumber, capacity: 4, restaurantId: user.restaurantId, status: 'EMPTY' },
-      timestamp: now,
-    });
-    localStorage.setItem('offline_sync_queue', JSON.stringify(queue));
-    window.dispatchEvent(new Event('offline-order-queued'));
-    return id;
-  }, number);
-}
-
 /** Leaves the order screen and comes back, so it loads its lists again. */
 export async function reenterPos(page: Page): Promise<void> {
   const picker = page.getByRole('heading', { name: 'Select a Table' });

@@ -23,3 +23,19 @@ export function withTableState(
     return next;
   });
 }
+
+/** Only "EMPTY" is free: any other status counts as occupied on the floor. */
+export function isEmptyTable(table: Table): boolean {
+  return table.status === 'EMPTY';
+}
+
+/** Where an order may move: the other free tables, in list order. */
+export function transferCandidates(tables: readonly Table[], selectedId: string | undefined): Table[] {
+  return tables.filter((table) => isEmptyTable(table) && table.id !== selectedId);
+}
+
+/** A table made without the service: the label exactly as typed, free, dated now. */
+export function offlineTable(id: string, label: string, capacity: number, restaurantId: string, now: Date): Table {
+  const at = now.toISOString();
+  return { id, number: label, capacity, restaurantId, status: 'EMPTY', currentOrderId: null, createdAt: at, updatedAt: at };
+}

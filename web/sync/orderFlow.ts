@@ -1,6 +1,6 @@
 // Placing, updating, completing and moving an order, online and offline: the one road every
 // screen takes, so the order body, the offline records, the copies and the queue stay in step.
-import { orderApi, type NewOrder, type NewOrderLine } from '../api';
+import { apiErrorMessage, orderApi, type NewOrder, type NewOrderLine } from '../api';
 import { saveOrderLocally } from '../lib/desktop';
 import { buildOfflineOrder, computeOrderTotals, currentOrderIdOf } from '../lib/pricing';
 import type { KeyValueStorage } from '../lib/storage';
@@ -282,17 +282,21 @@ export async function completeOrder(env: OrderFlowEnv, c: Completion): Promise<C
   return { mode: 'offline', finalBill, tables };
 }
 
-export type Transferred = 'moved' | 'offline' | 'failed';
+export type Transferred =
+  | { outcome: 'moved' }
+  | { outcome: 'offline' }
+  /** `message` is the service's own reason, when its answer gave one. */
+  | { outcome: 'failed'; message: string | undefined };
 
 /** Moves an open order to another table; the service moves the tables' occupation with it. */
 export async function transferOrder(env: OrderFlowEnv, orderId: string, newTableId: string): Promise<Transferred> {
-  if (!env.isOnline()) return 'offline';
+  if (!env.isOnline()) return { outcome: 'offline' };
   try {
     await env.api.transferTable(orderId, newTableId);
-    return 'moved';
+    return { outcome: 'moved' };
   } catch (error) {
     env.log.error('Failed to transfer table:', describeFailure(error));
-    return 'failed';
+    return { outcome: 'failed', message: apiErrorMessage(error) };
   }
 }
 

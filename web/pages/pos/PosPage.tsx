@@ -182,11 +182,11 @@ export default function PosPage() {
     const orderId = selectedTable ? currentOrderIdOf(selectedTable) : null;
     if (!selectedTableId || !orderId) return;
     const moved = await transferOrder(flow, orderId, target.id);
-    if (moved === 'offline') {
+    if (moved.outcome === 'offline') {
       alert('Table transfer requires online connection.');
       return;
     }
-    if (moved === 'failed') {
+    if (moved.outcome === 'failed') {
       alert('Failed to transfer table.');
       return;
     }

@@ -1,5 +1,6 @@
 // The order flow with a scripted service: which record a lookup gives, what an offline send
 // says it replaces, and what is left behind once the service has taken a queued change.
+import { AxiosError, AxiosHeaders, type AxiosResponse } from 'axios';
 import { describe, expect, it, vi } from 'vitest';
 import type { BillOrder, CartLine, OfflineOrder, Order, SyncQueueEntry, Table, User } from '../../lib/types';
 import { knownOrder, rememberOrder } from '../../sync/localCopies';
@@ -11,6 +12,7 @@ import {
   placementSynced,
   placeOrder,
   tablesFetched,
+  transferOrder,
   type OrderFlowApi,
   type OrderFlowEnv,
 } from '../../sync/orderFlow';
@@ -194,5 +196,35 @@ describe('the order copies stay as many as the open orders', () => {
     tablesFetched(R, [table('s1'), { ...table(null), id: 't2' }]);
     expect(['u1', 's1', 's2', 's3'].map((id) => knownOrder(R, id)?.id ?? null)).toEqual(['s1', 's1', null, 's3']);
     expect(knownOrder('r2', 's4')?.id).toBe('s4');
+  });
+});
+
+function refusal(status: number, data: unknown): AxiosError {
+  const config = { headers: new AxiosHeaders() };
+  const response = { status, data, statusText: '', headers: {}, config } as AxiosResponse;
+  return new AxiosError('refused', 'ERR_BAD_REQUEST', config, {}, response);
+}
+
+describe('moving an order to another table', () => {
+  it('offline: the service is not asked', async () => {
+    const { env: e } = env(false);
+    expect(await transferOrder(e, 'o-1', 't-2')).toEqual({ outcome: 'offline' });
+    expect(e.api.transferTable).not.toHaveBeenCalled();
+  });
+
+  it('online: the order moves to the table asked for', async () => {
+    const { env: e } = env(true);
+    expect(await transferOrder(e, 'o-1', 't-2')).toEqual({ outcome: 'moved' });
+    expect(e.api.transferTable).toHaveBeenCalledWith('o-1', 't-2');
+  });
+
+  it.each([
+    { name: "the service's reason", error: refusal(409, { message: 'Table 6 is already occupied' }), message: 'Table 6 is already occupied' },
+    { name: 'no reason in the body', error: refusal(502, '<html>proxy error</html>'), message: undefined },
+    { name: 'no answer at all', error: new AxiosError('Network Error', 'ERR_NETWORK'), message: undefined },
+  ])('a refusal with $name gives that message and is logged', async ({ error, message }) => {
+    const { env: e } = env(true, { transferTable: vi.fn().mockRejectedValue(error) });
+    expect(await transferOrder(e, 'o-1', 't-2')).toEqual({ outcome: 'failed', message });
+    expect(e.log.error).toHaveBeenCalledWith('Failed to transfer table:', expect.any(String));
   });
 });

@@ -1,0 +1,55 @@
+import { useCallback, useEffect, useState } from 'react';
+import { restaurantApi, tableApi } from '../../api';
+import type { Restaurant, Table } from '../../lib/types';
+import { COPY_PREFIX, copySource, loadWithLocalCopy, writeLocalCopy } from '../../sync/localCopies';
+import { OFFLINE_ORDERS_SYNCED_EVENT } from '../../sync/syncRunner';
+
+const asList = (data: unknown): Table[] => (Array.isArray(data) ? (data as Table[]) : []);
+
+/** The floor's table list and the restaurant that heads its bills, through the local copies. */
+export function useFloorLists(restaurantId: string | null | undefined, userKey: unknown) {
+  const [tables, setTables] = useState<Table[]>([]);
+  const [restaurant, setRestaurant] = useState<Restaurant | null>(null);
+  // Set until a load has finished: it only keeps the empty-floor message away.
+  const [loading, setLoading] = useState(true);
+
+  const reloadTables = useCallback(async () => {
+    if (!restaurantId) return;
+    setLoading(true);
+    await loadWithLocalCopy({
+      restaurantId,
+      variant: 'copy-else-fetch',
+      failureText: 'Failed to fetch tables, attempting offline fallback...',
+      sources: [copySource(COPY_PREFIX.tables, () => tableApi.findAll(restaurantId), (data) => setTables(asList(data)))],
+    });
+    setLoading(false);
+  }, [restaurantId]);
+
+  useEffect(() => {
+    void reloadTables();
+    if (!restaurantId) return;
+    void loadWithLocalCopy({
+      restaurantId,
+      variant: 'copy-first',
+      failureText: 'Failed to fetch restaurant details:',
+      sources: [copySource(COPY_PREFIX.restaurant, () => restaurantApi.getById(restaurantId), setRestaurant)],
+    });
+  }, [reloadTables, restaurantId, userKey]);
+
+  useEffect(() => {
+    const onSynced = () => void reloadTables();
+    window.addEventListener(OFFLINE_ORDERS_SYNCED_EVENT, onSynced);
+    return () => window.removeEventListener(OFFLINE_ORDERS_SYNCED_EVENT, onSynced);
+  }, [reloadTables]);
+
+  /** An offline change: the list is shown and becomes the copy in one step. */
+  const keepTables = useCallback(
+    (list: Table[]) => {
+      setTables(list);
+      writeLocalCopy(COPY_PREFIX.tables, restaurantId, list);
+    },
+    [restaurantId],
+  );
+
+  return { tables, setTables, restaurant, loading, reloadTables, keepTables };
+}

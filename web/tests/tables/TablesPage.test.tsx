@@ -1,0 +1,145 @@
+// The floor screen over a stand-in service: what a second tap sends, and what a floor without
+// a restaurant or an order without an id leads to.
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { type AxiosResponse, type InternalAxiosRequestConfig } from 'axios';
+import { MemoryRouter } from 'react-router';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { api } from '../../api';
+import type { Order, Table } from '../../lib/types';
+import TablesPage from '../../pages/tables/TablesPage';
+import { useAppStore } from '../../store/appStore';
+
+const R = 'r-1';
+
+let tables: Table[];
+let sent: string[];
+let alerts: string[];
+// Calls held until the test lets them answer.
+let held: Map<string, Array<() => void>>;
+
+const order: Order = {
+  id: 'o-1',
+  billNumber: 101,
+  tableId: 't-1',
+  status: 'PENDING',
+  items: [{ id: 'i-1', menuItemId: 'm-1', price: 60, quantity: 2, menuItem: { name: 'Lassi' } }],
+  totalAmount: 120,
+  discountAmount: 0,
+  taxAmount: 6,
+  finalAmount: 126,
+};
+
+function answer(method: string, path: string): unknown {
+  switch (`${method} ${path}`) {
+    case `GET /restaurants/${R}`:
+      return { id: R, name: 'Bistro', gstPercentage: 5 };
+    case 'GET /tables':
+      return tables;
+    case 'GET /orders/o-1':
+      return order;
+    case 'POST /orders/o-1/complete-payment':
+      return { ...order, status: 'COMPLETED', paymentMethod: 'CASH' };
+    case 'POST /tables':
+      return { id: 't-new', number: 'T9', status: 'EMPTY' };
+  }
+  throw new Error(`no stand-in answer for ${method} ${path}`);
+}
+
+beforeEach(() => {
+  tables = [
+    { id: 't-1', number: '1', capacity: 4, status: 'OCCUPIED', currentOrderId: 'o-1' },
+    { id: 't-2', number: '2', capacity: 2, status: 'OCCUPIED', currentOrderId: null },
+  ];
+  sent = [];
+  held = new Map();
+  api.defaults.adapter = async (config: InternalAxiosRequestConfig) => {
+    const method = (config.method ?? 'get').toUpperCase();
+    const path = config.url ?? '';
+    const call = `${method} ${path}`;
+    sent.push(call);
+    const waiting = held.get(call);
+    if (waiting) await new Promise<void>((resolve) => waiting.push(resolve));
+    const response: AxiosResponse = {
+      data: JSON.stringify(answer(method, path)),
+      status: 200,
+      statusText: '',
+      headers: { 'content-type': 'application/json' },
+      config,
+    };
+    return response;
+  };
+  vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(true);
+  alerts = [];
+  vi.spyOn(window, 'alert').mockImplementation((text) => void alerts.push(String(text)));
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+  useAppStore.setState({
+    user: { id: 'u-1', name: 'Asha', email: 'asha@x', role: 'STAFF', restaurantId: R },
+    currentOrder: [],
+    localOrdersPath: null,
+  });
+});
+
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+async function renderFloor() {
+  render(
+    <MemoryRouter initialEntries={['/tables']}>
+      <TablesPage />
+    </MemoryRouter>,
+  );
+  await act(async () => {});
+}
+
+const click = (element: HTMLElement) => act(async () => void fireEvent.click(element));
+const button = (name: string | RegExp) => screen.getByRole('button', { name });
+const card = (number: string) => screen.getByTestId(`floor-table-${number}`).querySelector('button')!;
+const hold = (call: string) => held.set(call, []);
+const release = (call: string) => act(async () => held.get(call)!.forEach((resolve) => resolve()));
+
+describe('a second tap while the first is under way', () => {
+  it('finalizes an order once', async () => {
+    await renderFloor();
+    await click(card('1'));
+    await click(button('Get Bill / Preview'));
+    hold('POST /orders/o-1/complete-payment');
+    await click(button('Complete Order & Finalize'));
+    await click(button('Complete Order & Finalize'));
+    await release('POST /orders/o-1/complete-payment');
+    expect(sent.filter((call) => call === 'POST /orders/o-1/complete-payment')).toHaveLength(1);
+    expect(alerts).toEqual(['Order finalized successfully!']);
+  });
+
+  it('adds a table once', async () => {
+    await renderFloor();
+    await click(button('Add Table'));
+    fireEvent.change(screen.getByLabelText('Table Number / Label'), { target: { value: 'T9' } });
+    hold('POST /tables');
+    const submit = screen.getByRole('dialog', { name: 'New Table' }).querySelector('button[type="submit"]') as HTMLElement;
+    await click(submit);
+    await click(submit);
+    await release('POST /tables');
+    expect(sent.filter((call) => call === 'POST /tables')).toHaveLength(1);
+    expect(screen.queryByRole('dialog', { name: 'New Table' })).toBeNull();
+  });
+});
+
+describe('nothing to act on', () => {
+  it('without a restaurant nothing is fetched and the empty-floor message stays away', async () => {
+    useAppStore.setState({ user: { id: 'u-2', name: 'Ravi', email: 'r@x', role: 'STAFF', restaurantId: null } });
+    await renderFloor();
+    expect(sent).toEqual([]);
+    expect(screen.queryByText('No Tables Configured')).toBeNull();
+  });
+
+  it.each(['Print KOT', 'Get Bill / Preview'])('an occupied table without an order id: "%s" does nothing', async (name) => {
+    await renderFloor();
+    await click(card('2'));
+    await click(button(name));
+    expect(sent.filter((call) => call.includes('/orders'))).toEqual([]);
+    expect(alerts).toEqual([]);
+    expect(screen.getByText('This table is currently occupied.')).toBeTruthy();
+  });
+});
