@@ -78,10 +78,12 @@ async function openOccupied(page: Page, number: string) {
 describe('tables', () => {
   test('added and deleted online: the label as typed goes to the service, the list follows it', async () => {
     const { page, alerts } = await floorPage();
+    const sent = page.waitForRequest((r) => r.method() === 'POST' && r.url().endsWith('/api/tables'));
     await addTableOnFloor(page, ' T-7 ', 6);
+    expect((await sent).postDataJSON()).toEqual({ number: ' T-7 ', capacity: 6, restaurantId: service.restaurantId });
     await floorCard(page, 'T-7').waitFor();
     const added = await serviceTable(service, 'T-7');
-    expect(await floorCard(page, 'T-7').textContent()).toBe('T-76');
+    expect(await floorCard(page, 'T-7').textContent()).toBe('T-7 6');
 
     await deleteTableOnFloor(page, 'T-7');
     await floorCard(page, 'T-7').waitFor({ state: 'detached' });
@@ -102,7 +104,7 @@ describe('tables', () => {
     await deleteTableOnFloor(page, '8');
     await floorCard(page, '8').waitFor({ state: 'detached' });
     await floorCard(page, '21').waitFor({ state: 'detached' });
-    expect(await floorCard(page, '20').textContent()).toBe('202');
+    expect(await floorCard(page, '20').textContent()).toBe('20 2');
     // A table made and removed offline never reaches the queue.
     const queued = (await readStorage<Array<{ type: string; payload: { id: string } }>>(page, 'offline_sync_queue'))!;
     expect(queued.map((e) => [e.type, e.payload.id])).toEqual([
