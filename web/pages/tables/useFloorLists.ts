@@ -2,6 +2,7 @@ import { useCallback, useEffect, useState } from 'react';
 import { restaurantApi, tableApi } from '../../api';
 import type { Restaurant, Table } from '../../lib/types';
 import { COPY_PREFIX, copySource, loadWithLocalCopy, writeLocalCopy } from '../../sync/localCopies';
+import { tablesFetched } from '../../sync/orderFlow';
 import { OFFLINE_ORDERS_SYNCED_EVENT } from '../../sync/syncRunner';
 
 const asList = (data: unknown): Table[] => (Array.isArray(data) ? (data as Table[]) : []);
@@ -20,7 +21,17 @@ export function useFloorLists(restaurantId: string | null | undefined, userKey: 
       restaurantId,
       variant: 'copy-else-fetch',
       failureText: 'Failed to fetch tables, attempting offline fallback...',
-      sources: [copySource(COPY_PREFIX.tables, () => tableApi.findAll(restaurantId), (data) => setTables(asList(data)))],
+      sources: [
+        copySource(
+          COPY_PREFIX.tables,
+          () =>
+            tableApi.findAll(restaurantId).then((answer) => {
+              tablesFetched(restaurantId, asList(answer.data));
+              return answer;
+            }),
+          (data) => setTables(asList(data)),
+        ),
+      ],
     });
     setLoading(false);
   }, [restaurantId]);

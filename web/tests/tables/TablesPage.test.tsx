@@ -8,6 +8,7 @@ import { api } from '../../api';
 import type { Order, Table } from '../../lib/types';
 import TablesPage from '../../pages/tables/TablesPage';
 import { useAppStore } from '../../store/appStore';
+import { knownOrder, rememberOrder } from '../../sync/localCopies';
 
 const R = 'r-1';
 
@@ -141,5 +142,14 @@ describe('nothing to act on', () => {
     expect(sent.filter((call) => call.includes('/orders'))).toEqual([]);
     expect(alerts).toEqual([]);
     expect(screen.getByText('This table is currently occupied.')).toBeTruthy();
+  });
+});
+
+describe('a fresh table list', () => {
+  it('drops the copies of orders no table holds any more', async () => {
+    rememberOrder(R, order);
+    rememberOrder(R, { ...order, id: 'o-paid-elsewhere', tableId: 't-2' });
+    await renderFloor();
+    expect([knownOrder(R, 'o-1')?.id, knownOrder(R, 'o-paid-elsewhere')]).toEqual(['o-1', null]);
   });
 });
