@@ -50,22 +50,129 @@ TEST(StaffEmail, FormCheck) {
     }
 }
 
-TEST(Placement, FourCases) {
+TEST(Placement, DecisionTable) {
     using P = d::Placement;
-    d::PlacementFacts f;
-    EXPECT_EQ(d::decide_placement(f).kind, P::CreateNew);
-    f.pending_on_table = d::KnownOrder{"t", true};
-    EXPECT_EQ(d::decide_placement(f).kind, P::ReplaceLines);
-    EXPECT_EQ(d::decide_placement(f).order_id, "t");
-    f.request_has_id = true;
-    EXPECT_EQ(d::decide_placement(f).kind, P::CreateWithClientId);
-    f.by_client_id = d::KnownOrder{"c", true};
-    EXPECT_EQ(d::decide_placement(f).kind, P::ReplaceLines);
-    EXPECT_EQ(d::decide_placement(f).order_id, "c");
-    f.by_client_id->pending = false;
-    EXPECT_EQ(d::decide_placement(f).kind, P::AnswerStored);
-    f.by_service_id = d::KnownOrder{"s", true};
-    EXPECT_EQ(d::decide_placement(f).kind, P::AddLines);
-    f.by_service_id->pending = false;
-    EXPECT_EQ(d::decide_placement(f).kind, P::RefuseCompleted);
+    using Q = d::Quantities;
+    const d::KnownOrder open{"o", true}, paid{"o", false}, other{"x", true};
+    struct Row {
+        const char* what;
+        d::PlacementFacts facts;
+        P kind;
+        std::string order_id;
+        Q change;
+    };
+    const std::vector<Row> rows = {
+        {"online, free table", {}, P::CreateNew, "", {}},
+        {"online, open order on the table", {false, {}, open, {}, {}}, P::ReplaceLines, "o", {}},
+        {"replay of an unknown id",
+         {true, {}, {}, {{"a", 2}}, {}},
+         P::CreateWithClientId,
+         "",
+         {{"a", 2}}},
+        {"replay of an unknown id, table taken",
+         {true, {}, other, {{"a", 2}}, {}},
+         P::RefuseTableTaken,
+         "x",
+         {}},
+        {"first send of an edit",
+         {true, open, open, {{"a", 1}}, {}},
+         P::ApplyChange,
+         "o",
+         {{"a", 1}}},
+        {"re-send", {true, open, open, {{"a", 1}}, {{"a", 1}}}, P::ApplyChange, "o", {}},
+        {"grown and reduced",
+         {true, open, open, {{"a", 3}, {"b", -1}}, {{"a", 1}, {"c", 2}}},
+         P::ApplyChange,
+         "o",
+         {{"a", 2}, {"b", -1}, {"c", -2}}},
+        {"moved to a free table",
+         {true, open, {}, {{"a", 1}}, {}},
+         P::ApplyChange,
+         "o",
+         {{"a", 1}}},
+        {"onto a table with another open order",
+         {true, open, other, {{"a", 1}}, {}},
+         P::RefuseTableTaken,
+         "x",
+         {}},
+        {"paid, exact repeat", {true, paid, {}, {{"a", 1}}, {{"a", 1}}}, P::AnswerStored, "o", {}},
+        {"paid, exact repeat, table since taken",
+         {true, paid, other, {{"a", 1}}, {{"a", 1}}},
+         P::AnswerStored,
+         "o",
+         {}},
+        {"paid, changed", {true, paid, {}, {{"a", 2}}, {{"a", 1}}}, P::RefusePaid, "o", {}},
+    };
+    for (const auto& row : rows) {
+        const auto got = d::decide_placement(row.facts);
+        EXPECT_EQ(got.kind, row.kind) << row.what;
+        EXPECT_EQ(got.order_id, row.order_id) << row.what;
+        EXPECT_EQ(got.change, row.change) << row.what;
+    }
+}
+
+TEST(Placement, DifferenceDropsZeros) {
+    EXPECT_EQ(d::difference({{"a", 2}, {"b", 1}}, {{"a", 2}, {"c", 1}}),
+              (d::Quantities{{"b", 1}, {"c", -1}}));
+}
+
+TEST(Placement, ApplyChangeTable) {
+    using L = std::vector<d::CurrentLine>;
+    struct Out {
+        std::optional<size_t> kept;
+        std::string item;
+        double price;
+        int64_t quantity;
+        bool operator==(const Out&) const = default;
+    };
+    struct Row {
+        const char* what;
+        L current;
+        d::Quantities change;
+        std::vector<std::pair<std::string, double>> prices;
+        std::vector<Out> expected;
+    };
+    const std::vector<Row> rows = {
+        {"adds to the line of the same item and price",
+         {{"a", 10, 1}, {"b", 5, 1}},
+         {{"a", 2}},
+         {{"a", 10}},
+         {{0, "a", 10, 3}, {1, "b", 5, 1}}},
+        {"another price makes a new line",
+         {{"a", 10, 1}},
+         {{"a", 2}},
+         {{"a", 12}},
+         {{0, "a", 10, 1}, {std::nullopt, "a", 12, 2}}},
+        {"new lines in request order",
+         {},
+         {{"a", 1}, {"b", 2}},
+         {{"b", 5}, {"a", 10}},
+         {{std::nullopt, "b", 5, 2}, {std::nullopt, "a", 10, 1}}},
+        {"reduces from the last line of the item",
+         {{"a", 10, 2}, {"b", 5, 1}, {"a", 12, 1}},
+         {{"a", -2}},
+         {},
+         {{0, "a", 10, 1}, {1, "b", 5, 1}}},
+        {"a reduction past zero is clamped and the line removed",
+         {{"a", 10, 1}, {"b", 5, 1}},
+         {{"a", -4}},
+         {},
+         {{1, "b", 5, 1}}},
+        {"reduce one, add another",
+         {{"a", 10, 3}},
+         {{"a", -1}, {"b", 1}},
+         {{"b", 5}},
+         {{0, "a", 10, 2}, {std::nullopt, "b", 5, 1}}},
+        {"an item listed twice counts once",
+         {},
+         {{"a", 1}},
+         {{"a", 10}, {"a", 11}},
+         {{std::nullopt, "a", 10, 1}}},
+    };
+    for (const auto& row : rows) {
+        std::vector<Out> got;
+        for (const auto& l : d::apply_change(row.current, row.change, row.prices))
+            got.push_back({l.kept, l.menu_item_id, l.price, l.quantity});
+        EXPECT_EQ(got, row.expected) << row.what;
+    }
 }

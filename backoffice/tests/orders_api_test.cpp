@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <map>
 #include <thread>
 
 using namespace plovani::testing;
@@ -100,157 +99,6 @@ TEST_F(Orders, OnlineUpdateWithoutIdReplacesTheTablesOpenOrder) {
     EXPECT_EQ(orders_stored(), 1);
 }
 
-TEST_F(Orders, ServiceIdAddsTheOfflineLinesToTheOrder) {
-    auto first = place({line("Masala Chai", 1)}, 0, {{"couponCode", "HALF50"}});
-    const std::string id = first.body["id"];
-    auto extended = place({line("Butter Naan", 2)}, 0, {{"id", id}});
-    ASSERT_EQ(extended.status, 200) << extended.raw;
-    EXPECT_EQ(extended.body["id"], id);
-    ASSERT_EQ(extended.body["items"].size(), 2u);
-    EXPECT_DOUBLE_EQ(extended.body["totalAmount"], 140);
-    // The coupon already on the order stays when the extension names none.
-    EXPECT_EQ(extended.body["couponCode"], "HALF50");
-    EXPECT_DOUBLE_EQ(extended.body["discountAmount"], 70);
-    EXPECT_EQ(orders_stored(), 1);
-}
-
-// The offline cart is cumulative and the app re-sends it (lost answers, payloads replaced
-// during a call, a stale offline record after a sync): an extension by service id replaces the
-// earlier extension and keeps the lines placed online, so nothing is ever counted twice.
-TEST_F(Orders, ExtensionBySameIdReplacesTheEarlierExtensionAndKeepsTheOnlineLines) {
-    using Lines = std::vector<std::pair<std::string, int>>;
-    struct Step {
-        bool by_id; // an extension by the order's service id, else an online whole-cart update
-        Lines sent;
-        Lines expected; // the order's lines afterwards, in order
-    };
-    struct Sequence {
-        const char* what;
-        int table;
-        std::vector<Step> steps;
-    };
-    const Lines B = {{"Veg Biryani", 2}};
-    const Lines E1 = {{"Butter Naan", 1}};
-    const Lines E1E2 = {{"Butter Naan", 1}, {"Masala Chai", 3}};
-    const Lines C = {{"Paneer Tikka", 1}, {"Masala Chai", 1}};
-    const Lines E3 = {{"Butter Naan", 2}};
-    auto plus = [](Lines a, const Lines& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    };
-    const std::vector<Sequence> sequences = {
-        {"extension sent twice, grown, then an online update",
-         0,
-         {{false, B, B},
-          {true, E1, plus(B, E1)},
-          {true, E1, plus(B, E1)},
-          {true, E1E2, plus(B, E1E2)},
-          {false, C, C},
-          {true, E3, plus(C, E3)},
-          {true, E3, plus(C, E3)}}},
-        {"extension of an item already on the order",
-         1,
-         {{false, {{"Masala Chai", 1}}, {{"Masala Chai", 1}}},
-          {true, {{"Masala Chai", 2}}, {{"Masala Chai", 1}, {"Masala Chai", 2}}},
-          {true, {{"Masala Chai", 2}}, {{"Masala Chai", 1}, {"Masala Chai", 2}}},
-          {true, {{"Masala Chai", 5}}, {{"Masala Chai", 1}, {"Masala Chai", 5}}}}},
-        {"online update right after an extension",
-         2,
-         {{false, B, B},
-          {true, E1E2, plus(B, E1E2)},
-          {false, plus(B, E1E2), plus(B, E1E2)},
-          {true, E3, plus(plus(B, E1E2), E3)},
-          {true, E3, plus(plus(B, E1E2), E3)}}},
-    };
-    const std::map<std::string, double> price = {
-        {"Veg Biryani", 100}, {"Butter Naan", 50}, {"Masala Chai", 40}, {"Paneer Tikka", 250}};
-    auto to_request = [&](const Lines& lines) {
-        std::vector<json> out;
-        for (const auto& [name, quantity] : lines)
-            out.push_back(line(name, quantity));
-        return out;
-    };
-    auto lines_of = [](const json& order) {
-        Lines out;
-        for (const auto& i : order["items"])
-            out.emplace_back(i["menuItemName"].get<std::string>(), i["quantity"].get<int>());
-        return out;
-    };
-    for (const auto& seq : sequences) {
-        std::string id;
-        for (size_t n = 0; n < seq.steps.size(); ++n) {
-            const auto& step = seq.steps[n];
-            const auto a = place(to_request(step.sent), seq.table,
-                                 step.by_id ? json{{"id", id}} : json::object());
-            SCOPED_TRACE(std::string(seq.what) + ", step " + std::to_string(n + 1));
-            ASSERT_EQ(a.status, n == 0 ? 201 : 200) << a.raw;
-            if (n == 0)
-                id = a.body["id"];
-            EXPECT_EQ(a.body["id"], id);
-            // What is stored, read back afresh, not only what the answer says.
-            const auto stored = svc.call("GET", "/api/orders/" + id, w.staff_token);
-            EXPECT_EQ(lines_of(stored.body), step.expected);
-            EXPECT_EQ(lines_of(a.body), step.expected);
-            double subtotal = 0;
-            for (const auto& [name, quantity] : step.expected)
-                subtotal += price.at(name) * quantity;
-            EXPECT_DOUBLE_EQ(stored.body["totalAmount"], subtotal);
-        }
-    }
-    EXPECT_EQ(orders_stored(), static_cast<int64_t>(sequences.size()));
-}
-
-TEST_F(Orders, RepeatedExtensionKeepsTheAmountsAndTheCoupon) {
-    auto first = place({line("Veg Biryani", 2)}, 0, {{"couponCode", "WELCOME10"}});
-    ASSERT_EQ(first.status, 201) << first.raw;
-    const std::string id = first.body["id"];
-    const json ext = {{"id", id}};
-    ASSERT_EQ(place({line("Butter Naan", 1)}, 0, ext).status, 200);
-    // Lost answer: the same payload again, then the grown one, then that one again.
-    const auto again = place({line("Butter Naan", 1)}, 0, ext);
-    ASSERT_EQ(again.status, 200) << again.raw;
-    EXPECT_DOUBLE_EQ(again.body["totalAmount"], 250);
-    EXPECT_DOUBLE_EQ(again.body["discountAmount"], 25);
-    EXPECT_DOUBLE_EQ(again.body["taxAmount"], 11.25);
-    EXPECT_DOUBLE_EQ(again.body["finalAmount"], 236.25);
-    place({line("Butter Naan", 1), line("Masala Chai", 2)}, 0, ext);
-    const auto grown = place({line("Butter Naan", 1), line("Masala Chai", 2)}, 0, ext);
-    ASSERT_EQ(grown.status, 200) << grown.raw;
-    // 200 + 50 + 80 = 330, 10% off = 297, 5% tax = 14.85.
-    EXPECT_EQ(grown.body["couponCode"], "WELCOME10");
-    EXPECT_DOUBLE_EQ(grown.body["totalAmount"], 330);
-    EXPECT_DOUBLE_EQ(grown.body["discountAmount"], 33);
-    EXPECT_DOUBLE_EQ(grown.body["taxAmount"], 14.85);
-    EXPECT_DOUBLE_EQ(grown.body["finalAmount"], 311.85);
-    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM order_items"), 3);
-}
-
-TEST_F(Orders, OfflineIdMakesOneOrderHoweverOftenItIsReplayed) {
-    const std::string offline_id = "5d0c7c1e-0000-4000-8000-00000000abcd";
-    auto a = place({line("Masala Chai", 1)}, 2, {{"id", offline_id}});
-    ASSERT_EQ(a.status, 201) << a.raw;
-    EXPECT_NE(a.body["id"], offline_id);
-    auto again = place({line("Masala Chai", 3)}, 2, {{"id", offline_id}});
-    ASSERT_EQ(again.status, 200);
-    EXPECT_EQ(again.body["id"], a.body["id"]);
-    ASSERT_EQ(again.body["items"].size(), 1u);
-    EXPECT_EQ(again.body["items"][0]["quantity"], 3);
-    EXPECT_EQ(orders_stored(), 1);
-
-    // Paid, a replay of the creation answers the paid order unchanged.
-    const std::string sid = a.body["id"];
-    ASSERT_EQ(svc.call("POST", "/api/orders/" + sid + "/complete-payment", w.staff_token,
-                       {{"paymentMethod", "CASH"}})
-                  .status,
-              200);
-    auto late = place({line("Butter Naan", 9)}, 2, {{"id", offline_id}});
-    EXPECT_EQ(late.status, 200);
-    EXPECT_EQ(late.body["id"], sid);
-    EXPECT_EQ(late.body["status"], "COMPLETED");
-    EXPECT_EQ(late.body["items"][0]["quantity"], 3);
-    EXPECT_EQ(orders_stored(), 1);
-}
-
 TEST_F(Orders, PaidServiceOrderRefusesExtension) {
     auto a = place({line("Masala Chai", 1)});
     const std::string id = a.body["id"];
@@ -259,6 +107,51 @@ TEST_F(Orders, PaidServiceOrderRefusesExtension) {
     auto b = place({line("Masala Chai", 1)}, 0, {{"id", id}});
     EXPECT_EQ(b.status, 409);
     EXPECT_TRUE(b.body.contains("message"));
+}
+
+TEST_F(Orders, ATableHoldsAtMostOneOpenOrder) {
+    const std::string a = place({line("Masala Chai", 1)}, 0).body["id"];
+    const std::string b = place({line("Butter Naan", 1)}, 1).body["id"];
+    const json naan = json::array({line("Butter Naan", 2, 50)});
+    struct Row {
+        const char* what;
+        std::string path;
+        json body;
+        int status;
+    };
+    const std::vector<Row> rows = {
+        {"a replay by service id",
+         "/api/orders",
+         {{"id", b}, {"tableId", w.table(0)}, {"items", naan}},
+         409},
+        {"an edit by service id",
+         "/api/orders",
+         {{"id", b}, {"editId", "e"}, {"tableId", w.table(0)}, {"items", naan}},
+         409},
+        {"an order made offline",
+         "/api/orders",
+         {{"id", "made-offline"}, {"tableId", w.table(0)}, {"items", naan}},
+         409},
+        {"the transfer", "/api/orders/" + b + "/transfer", {{"newTableId", w.table(0)}}, 409},
+        {"an online update of the table's own order",
+         "/api/orders",
+         {{"tableId", w.table(0)}, {"items", json::array({line("Masala Chai", 3)})}},
+         200},
+    };
+    for (const auto& row : rows) {
+        const auto answer = svc.call("POST", row.path, w.staff_token, row.body);
+        EXPECT_EQ(answer.status, row.status) << row.what << ": " << answer.raw;
+        if (row.status == 409)
+            EXPECT_EQ(answer.body["message"], "Table 1 is already occupied") << row.what;
+        else
+            EXPECT_EQ(answer.body["id"], a) << row.what;
+    }
+    EXPECT_EQ(table_state(0)["currentOrderId"], a);
+    EXPECT_EQ(table_state(1)["currentOrderId"], b);
+    EXPECT_EQ(orders_stored(), 2);
+    const auto kept = svc.call("GET", "/api/orders/" + b, w.staff_token).body;
+    EXPECT_EQ(kept["items"][0]["quantity"], 1);
+    EXPECT_EQ(kept["tableId"], w.table(1));
 }
 
 TEST_F(Orders, CompletePaymentFreesTheTableAndIsRepeatable) {

@@ -179,12 +179,17 @@ TEST_F(Records, MenuBulkImportMatchesCategoriesAndBulkDeleteSkipsForeignIds) {
     auto del = svc.call("POST", "/api/menu-items/bulk-delete", w.admin_token,
                         {{"ids", {w.item("Masala Chai"), foreign.body["id"], "unknown"}}});
     ASSERT_EQ(del.status, 200);
-    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM menu_items WHERE name IN ('Masala Chai', 'Dosa')"),
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM menu_items WHERE name IN ('Masala Chai', 'Dosa') "
+                        "AND deleted_at IS NULL"),
               1);
 
     const std::string drinks = svc.call("GET", "/api/categories", w.admin_token).body[2]["id"];
     ASSERT_EQ(svc.call("DELETE", "/api/categories/" + drinks, w.admin_token).status, 200);
-    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM menu_items WHERE name = 'Fresh Lime Soda'"), 0);
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM menu_items WHERE name = 'Fresh Lime Soda' "
+                        "AND deleted_at IS NULL"),
+              0);
+    // Deleted records stay for the orders that name them.
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM menu_items WHERE name = 'Fresh Lime Soda'"), 1);
 }
 
 TEST_F(Records, MenuItemsCarryTheirCategoryAndUpdatePartially) {
@@ -236,7 +241,8 @@ std::vector<MenuLine> stored_menu(TestService& svc, const std::string& rid,
     auto& s =
         svc.db().prepare("SELECT m.name, m.price, c.name, m.is_available FROM menu_items m "
                          "JOIN categories c ON c.id = m.category_id WHERE m.restaurant_id = ?1 "
-                         "AND (?2 IS NULL OR m.category_id = ?2) ORDER BY m.created_at, m.rowid");
+                         "AND m.deleted_at IS NULL AND (?2 IS NULL OR m.category_id = ?2) "
+                         "ORDER BY m.created_at, m.rowid");
     s.bind(1, rid).bind(2, category);
     std::vector<MenuLine> out;
     while (s.step())

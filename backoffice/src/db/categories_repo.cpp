@@ -19,24 +19,30 @@ nlohmann::json to_json(const CategoryRow& c) {
             {"updatedAt", c.updated_at}};
 }
 
-std::optional<CategoryRow> find_category(Connection& conn, const std::string& id) {
-    auto& s = conn.prepare("SELECT " CATEGORY_COLUMNS " FROM categories WHERE id = ?");
-    s.bind(1, id);
-    return first_row(s, read);
-}
-
-std::optional<CategoryRow> find_category_by_client_id(Connection& conn,
-                                                      const std::string& restaurant_id,
-                                                      const std::string& client_id) {
-    auto& s = conn.prepare("SELECT " CATEGORY_COLUMNS
-                           " FROM categories WHERE restaurant_id = ? AND client_id = ?");
-    s.bind(1, restaurant_id).bind(2, client_id);
-    return first_row(s, read);
+std::optional<CategoryRow> resolve_category(Connection& conn,
+                                            const std::optional<std::string>& restaurant_id,
+                                            const std::string& id, Deleted deleted) {
+    const bool also_deleted = deleted == Deleted::Included;
+    return resolve_record(
+        restaurant_id, id,
+        [&](const std::string& i) {
+            auto& s = conn.prepare("SELECT " CATEGORY_COLUMNS " FROM categories "
+                                   "WHERE id = ?1 AND (?2 OR deleted_at IS NULL)");
+            s.bind(1, i).bind(2, also_deleted);
+            return first_row(s, read);
+        },
+        [&](const std::string& rid, const std::string& client_id) {
+            auto& s = conn.prepare("SELECT " CATEGORY_COLUMNS " FROM categories "
+                                   "WHERE restaurant_id = ?1 AND client_id = ?2 "
+                                   "AND (?3 OR deleted_at IS NULL)");
+            s.bind(1, rid).bind(2, client_id).bind(3, also_deleted);
+            return first_row(s, read);
+        });
 }
 
 std::vector<CategoryRow> list_categories(Connection& conn, const std::string& restaurant_id) {
     auto& s = conn.prepare("SELECT " CATEGORY_COLUMNS " FROM categories WHERE restaurant_id = ? "
-                           "ORDER BY created_at, rowid");
+                           "AND deleted_at IS NULL ORDER BY created_at, rowid");
     s.bind(1, restaurant_id);
     return all_rows(s, read);
 }
@@ -54,8 +60,16 @@ void insert_category(Connection& conn, const CategoryRow& c,
         .run();
 }
 
-void delete_category(Connection& conn, const std::string& id) {
-    conn.prepare("DELETE FROM categories WHERE id = ?").bind(1, id).run();
+void delete_category(Connection& conn, const std::string& id, const std::string& now) {
+    conn.prepare("UPDATE menu_items SET deleted_at = ?1, updated_at = ?1 "
+                 "WHERE category_id = ?2 AND deleted_at IS NULL")
+        .bind(1, now)
+        .bind(2, id)
+        .run();
+    conn.prepare("UPDATE categories SET deleted_at = ?1, updated_at = ?1 WHERE id = ?2")
+        .bind(1, now)
+        .bind(2, id)
+        .run();
 }
 
 } // namespace plovani::db

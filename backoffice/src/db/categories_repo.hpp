@@ -1,5 +1,6 @@
 #pragma once
 #include "db/connection.hpp"
+#include "db/record_ids.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -19,14 +20,15 @@ struct CategoryRow {
 
 nlohmann::json to_json(const CategoryRow& c);
 
-std::optional<CategoryRow> find_category(Connection& conn, const std::string& id);
-std::optional<CategoryRow> find_category_by_client_id(Connection& conn,
-                                                      const std::string& restaurant_id,
-                                                      const std::string& client_id);
+// The restaurant's category by its service id or client id (see record_ids.hpp).
+std::optional<CategoryRow> resolve_category(Connection& conn,
+                                            const std::optional<std::string>& restaurant_id,
+                                            const std::string& id,
+                                            Deleted deleted = Deleted::Excluded);
 std::vector<CategoryRow> list_categories(Connection& conn, const std::string& restaurant_id);
 void insert_category(Connection& conn, const CategoryRow& c,
                      const std::optional<std::string>& client_id);
-// Its menu items go with it.
-void delete_category(Connection& conn, const std::string& id);
+// Marks the category and its live menu items deleted.
+void delete_category(Connection& conn, const std::string& id, const std::string& now);
 
 } // namespace plovani::db

@@ -22,33 +22,41 @@ nlohmann::json to_json(const CouponRow& c) {
             {"updatedAt", c.updated_at}};
 }
 
-std::optional<CouponRow> find_coupon(Connection& conn, const std::string& id) {
-    auto& s = conn.prepare("SELECT " COUPON_COLUMNS " FROM coupons WHERE id = ?");
-    s.bind(1, id);
-    return first_row(s, read);
-}
-
-std::optional<CouponRow> find_coupon_by_client_id(Connection& conn,
-                                                  const std::string& restaurant_id,
-                                                  const std::string& client_id) {
-    auto& s = conn.prepare("SELECT " COUPON_COLUMNS
-                           " FROM coupons WHERE restaurant_id = ? AND client_id = ?");
-    s.bind(1, restaurant_id).bind(2, client_id);
-    return first_row(s, read);
+std::optional<CouponRow> resolve_coupon(Connection& conn,
+                                        const std::optional<std::string>& restaurant_id,
+                                        const std::string& id, Deleted deleted) {
+    const bool also_deleted = deleted == Deleted::Included;
+    return resolve_record(
+        restaurant_id, id,
+        [&](const std::string& i) {
+            auto& s = conn.prepare("SELECT " COUPON_COLUMNS " FROM coupons "
+                                   "WHERE id = ?1 AND (?2 OR deleted_at IS NULL)");
+            s.bind(1, i).bind(2, also_deleted);
+            return first_row(s, read);
+        },
+        [&](const std::string& rid, const std::string& client_id) {
+            auto& s = conn.prepare("SELECT " COUPON_COLUMNS " FROM coupons "
+                                   "WHERE restaurant_id = ?1 AND client_id = ?2 "
+                                   "AND (?3 OR deleted_at IS NULL)");
+            s.bind(1, rid).bind(2, client_id).bind(3, also_deleted);
+            return first_row(s, read);
+        });
 }
 
 std::optional<CouponRow> find_coupon_by_code(Connection& conn, const std::string& restaurant_id,
-                                             const std::string& code) {
-    auto& s =
-        conn.prepare("SELECT " COUPON_COLUMNS " FROM coupons WHERE restaurant_id = ? AND code = ?");
-    s.bind(1, restaurant_id).bind(2, code);
+                                             const std::string& code, Deleted deleted) {
+    auto& s = conn.prepare("SELECT " COUPON_COLUMNS " FROM coupons "
+                           "WHERE restaurant_id = ?1 AND code = ?2 "
+                           "AND (?3 OR deleted_at IS NULL) "
+                           "ORDER BY deleted_at IS NOT NULL, deleted_at DESC LIMIT 1");
+    s.bind(1, restaurant_id).bind(2, code).bind(3, deleted == Deleted::Included);
     return first_row(s, read);
 }
 
 std::vector<CouponRow> list_coupons(Connection& conn, const std::string& restaurant_id) {
     // Newest first, as the coupon screen puts a new coupon at the front.
     auto& s = conn.prepare("SELECT " COUPON_COLUMNS " FROM coupons WHERE restaurant_id = ? "
-                           "ORDER BY created_at DESC, rowid DESC");
+                           "AND deleted_at IS NULL ORDER BY created_at DESC, rowid DESC");
     s.bind(1, restaurant_id);
     return all_rows(s, read);
 }
@@ -68,8 +76,11 @@ void insert_coupon(Connection& conn, const CouponRow& c,
         .run();
 }
 
-void delete_coupon(Connection& conn, const std::string& id) {
-    conn.prepare("DELETE FROM coupons WHERE id = ?").bind(1, id).run();
+void delete_coupon(Connection& conn, const std::string& id, const std::string& now) {
+    conn.prepare("UPDATE coupons SET deleted_at = ?1, updated_at = ?1 WHERE id = ?2")
+        .bind(1, now)
+        .bind(2, id)
+        .run();
 }
 
 } // namespace plovani::db

@@ -1,5 +1,6 @@
 #pragma once
 #include "db/connection.hpp"
+#include "db/record_ids.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -21,15 +22,18 @@ struct CouponRow {
 
 nlohmann::json to_json(const CouponRow& c);
 
-std::optional<CouponRow> find_coupon(Connection& conn, const std::string& id);
-std::optional<CouponRow> find_coupon_by_client_id(Connection& conn,
-                                                  const std::string& restaurant_id,
-                                                  const std::string& client_id);
+// The restaurant's coupon by its service id or client id (see record_ids.hpp).
+std::optional<CouponRow> resolve_coupon(Connection& conn,
+                                        const std::optional<std::string>& restaurant_id,
+                                        const std::string& id, Deleted deleted = Deleted::Excluded);
+// The live coupon of that code; with Deleted::Included, else the one deleted last.
 std::optional<CouponRow> find_coupon_by_code(Connection& conn, const std::string& restaurant_id,
-                                             const std::string& code);
+                                             const std::string& code,
+                                             Deleted deleted = Deleted::Excluded);
 std::vector<CouponRow> list_coupons(Connection& conn, const std::string& restaurant_id);
 void insert_coupon(Connection& conn, const CouponRow& c,
                    const std::optional<std::string>& client_id);
-void delete_coupon(Connection& conn, const std::string& id);
+// Marks the coupon deleted, which frees its code.
+void delete_coupon(Connection& conn, const std::string& id, const std::string& now);
 
 } // namespace plovani::db

@@ -29,27 +29,35 @@ nlohmann::json to_json(const MenuItemRow& m) {
             {"updatedAt", m.updated_at}};
 }
 
-std::optional<MenuItemRow> find_menu_item(Connection& conn, const std::string& id) {
-    auto& s = conn.prepare(MENU_ITEM_SELECT "WHERE m.id = ?");
-    s.bind(1, id);
+std::optional<MenuItemRow> find_menu_item(Connection& conn, const std::string& id,
+                                          Deleted deleted) {
+    auto& s = conn.prepare(MENU_ITEM_SELECT "WHERE m.id = ?1 AND (?2 OR m.deleted_at IS NULL)");
+    s.bind(1, id).bind(2, deleted == Deleted::Included);
     return first_row(s, read);
 }
 
-std::optional<MenuItemRow> find_menu_item_by_client_id(Connection& conn,
-                                                       const std::string& restaurant_id,
-                                                       const std::string& client_id) {
-    auto& s = conn.prepare(MENU_ITEM_SELECT "WHERE m.restaurant_id = ? AND m.client_id = ?");
-    s.bind(1, restaurant_id).bind(2, client_id);
-    return first_row(s, read);
+std::optional<MenuItemRow> resolve_menu_item(Connection& conn,
+                                             const std::optional<std::string>& restaurant_id,
+                                             const std::string& id, Deleted deleted) {
+    return resolve_record(
+        restaurant_id, id, [&](const std::string& i) { return find_menu_item(conn, i, deleted); },
+        [&](const std::string& rid, const std::string& client_id) {
+            auto& s = conn.prepare(MENU_ITEM_SELECT "WHERE m.restaurant_id = ?1 AND "
+                                                    "m.client_id = ?2 AND "
+                                                    "(?3 OR m.deleted_at IS NULL)");
+            s.bind(1, rid).bind(2, client_id).bind(3, deleted == Deleted::Included);
+            return first_row(s, read);
+        });
 }
 
 std::vector<MenuItemRow> list_menu_items(Connection& conn, const std::string& restaurant_id,
                                          const std::optional<std::string>& category_id) {
-    auto& s = category_id
-                  ? conn.prepare(MENU_ITEM_SELECT "WHERE m.restaurant_id = ? AND m.category_id = ? "
-                                                  "ORDER BY m.created_at, m.rowid")
-                  : conn.prepare(MENU_ITEM_SELECT "WHERE m.restaurant_id = ? "
-                                                  "ORDER BY m.created_at, m.rowid");
+    auto& s = category_id ? conn.prepare(MENU_ITEM_SELECT
+                                         "WHERE m.restaurant_id = ? AND m.category_id = ? "
+                                         "AND m.deleted_at IS NULL ORDER BY m.created_at, m.rowid")
+                          : conn.prepare(MENU_ITEM_SELECT
+                                         "WHERE m.restaurant_id = ? "
+                                         "AND m.deleted_at IS NULL ORDER BY m.created_at, m.rowid");
     s.bind(1, restaurant_id);
     if (category_id)
         s.bind(2, *category_id);
@@ -97,11 +105,13 @@ int64_t menu_version(Connection& conn, const std::string& restaurant_id) {
     return v;
 }
 
-int64_t delete_menu_item(Connection& conn, const std::string& restaurant_id,
-                         const std::string& id) {
-    conn.prepare("DELETE FROM menu_items WHERE id = ? AND restaurant_id = ?")
-        .bind(1, id)
-        .bind(2, restaurant_id)
+int64_t delete_menu_item(Connection& conn, const std::string& restaurant_id, const std::string& id,
+                         const std::string& now) {
+    conn.prepare("UPDATE menu_items SET deleted_at = ?1, updated_at = ?1 "
+                 "WHERE id = ?2 AND restaurant_id = ?3 AND deleted_at IS NULL")
+        .bind(1, now)
+        .bind(2, id)
+        .bind(3, restaurant_id)
         .run();
     return conn.changes();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "db/connection.hpp"
+#include "db/record_ids.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -25,10 +26,13 @@ struct MenuItemRow {
 
 nlohmann::json to_json(const MenuItemRow& m);
 
-std::optional<MenuItemRow> find_menu_item(Connection& conn, const std::string& id);
-std::optional<MenuItemRow> find_menu_item_by_client_id(Connection& conn,
-                                                       const std::string& restaurant_id,
-                                                       const std::string& client_id);
+std::optional<MenuItemRow> find_menu_item(Connection& conn, const std::string& id,
+                                          Deleted deleted = Deleted::Excluded);
+// The restaurant's item by its service id or client id (see record_ids.hpp).
+std::optional<MenuItemRow> resolve_menu_item(Connection& conn,
+                                             const std::optional<std::string>& restaurant_id,
+                                             const std::string& id,
+                                             Deleted deleted = Deleted::Excluded);
 std::vector<MenuItemRow> list_menu_items(Connection& conn, const std::string& restaurant_id,
                                          const std::optional<std::string>& category_id);
 void insert_menu_item(Connection& conn, const MenuItemRow& m,
@@ -36,7 +40,8 @@ void insert_menu_item(Connection& conn, const MenuItemRow& m,
 void update_menu_item(Connection& conn, const MenuItemRow& m);
 // Moves with every change to the restaurant's menu items or their categories.
 int64_t menu_version(Connection& conn, const std::string& restaurant_id);
-// Deletes only items of the restaurant; answers how many went.
-int64_t delete_menu_item(Connection& conn, const std::string& restaurant_id, const std::string& id);
+// Marks a live item of the restaurant deleted; answers how many were.
+int64_t delete_menu_item(Connection& conn, const std::string& restaurant_id, const std::string& id,
+                         const std::string& now);
 
 } // namespace plovani::db

@@ -67,12 +67,23 @@ std::optional<OrderRow> find_order(Connection& conn, const std::string& id) {
     return first_row(s, read_order);
 }
 
-std::optional<OrderRow> find_order_by_client_id(Connection& conn, const std::string& restaurant_id,
-                                                const std::string& client_id) {
-    auto& s = conn.prepare("SELECT " ORDER_COLUMNS
-                           " FROM orders WHERE restaurant_id = ? AND client_id = ?");
-    s.bind(1, restaurant_id).bind(2, client_id);
-    return first_row(s, read_order);
+std::optional<OrderRow> resolve_order(Connection& conn,
+                                      const std::optional<std::string>& restaurant_id,
+                                      const std::string& id, bool* found_by_client_id) {
+    bool by_client_id = false;
+    auto order = resolve_record(
+        restaurant_id, id, [&](const std::string& i) { return find_order(conn, i); },
+        [&](const std::string& rid, const std::string& client_id) {
+            auto& s = conn.prepare("SELECT " ORDER_COLUMNS
+                                   " FROM orders WHERE restaurant_id = ? AND client_id = ?");
+            s.bind(1, rid).bind(2, client_id);
+            auto row = first_row(s, read_order);
+            by_client_id = row.has_value();
+            return row;
+        });
+    if (found_by_client_id)
+        *found_by_client_id = by_client_id;
+    return order;
 }
 
 std::vector<OrderItemRow> list_order_items(Connection& conn, const std::string& order_id) {
@@ -163,24 +174,13 @@ void update_order(Connection& conn, const OrderRow& o) {
         .run();
 }
 
-void delete_order_items(Connection& conn, const std::string& order_id) {
+void replace_order_items(Connection& conn, const std::string& order_id,
+                         const std::vector<OrderItemRow>& items) {
     conn.prepare("DELETE FROM order_items WHERE order_id = ?").bind(1, order_id).run();
-}
-
-void delete_offline_extension_items(Connection& conn, const std::string& order_id) {
-    conn.prepare("DELETE FROM order_items WHERE order_id = ? AND offline_extension = 1")
-        .bind(1, order_id)
-        .run();
-}
-
-void insert_order_items(Connection& conn, const std::string& order_id,
-                        const std::vector<OrderItemRow>& items, int64_t first_position,
-                        bool offline_extension) {
-    int64_t position = first_position;
+    int64_t position = 0;
     for (const auto& i : items) {
         conn.prepare("INSERT INTO order_items (id, order_id, position, menu_item_id, name, image, "
-                     "category_name, price, quantity, offline_extension) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                     "category_name, price, quantity) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
             .bind(1, i.id)
             .bind(2, order_id)
             .bind(3, position++)
@@ -190,7 +190,6 @@ void insert_order_items(Connection& conn, const std::string& order_id,
             .bind(7, i.category_name)
             .bind(8, i.price)
             .bind(9, i.quantity)
-            .bind(10, offline_extension)
             .run();
     }
 }

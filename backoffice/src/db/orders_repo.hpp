@@ -1,5 +1,6 @@
 #pragma once
 #include "db/connection.hpp"
+#include "db/record_ids.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -41,8 +42,11 @@ struct OrderRow {
 nlohmann::json to_json(const OrderRow& o, const std::vector<OrderItemRow>& items);
 
 std::optional<OrderRow> find_order(Connection& conn, const std::string& id);
-std::optional<OrderRow> find_order_by_client_id(Connection& conn, const std::string& restaurant_id,
-                                                const std::string& client_id);
+// The restaurant's order by its service id or client id (see record_ids.hpp); found_by_client_id
+// tells which of the two it answered to.
+std::optional<OrderRow> resolve_order(Connection& conn,
+                                      const std::optional<std::string>& restaurant_id,
+                                      const std::string& id, bool* found_by_client_id = nullptr);
 std::vector<OrderItemRow> list_order_items(Connection& conn, const std::string& order_id);
 // The whole order as the web application reads it; nothing when it does not exist.
 std::optional<nlohmann::json> order_json(Connection& conn, const std::string& id);
@@ -53,12 +57,9 @@ nlohmann::json list_orders_json(Connection& conn, const std::string& restaurant_
 
 void insert_order(Connection& conn, const OrderRow& o, const std::optional<std::string>& client_id);
 void update_order(Connection& conn, const OrderRow& o);
-void delete_order_items(Connection& conn, const std::string& order_id);
-// Removes only the lines the order received from an offline extension.
-void delete_offline_extension_items(Connection& conn, const std::string& order_id);
-void insert_order_items(Connection& conn, const std::string& order_id,
-                        const std::vector<OrderItemRow>& items, int64_t first_position,
-                        bool offline_extension = false);
+// The order's lines become items, in that order.
+void replace_order_items(Connection& conn, const std::string& order_id,
+                         const std::vector<OrderItemRow>& items);
 
 // Deletes the restaurant's orders created within [from, to); answers the ids of the tables
 // that had one of them open.

@@ -30,12 +30,17 @@ std::optional<TableRow> find_table(Connection& conn, const std::string& id) {
     return first_row(s, read);
 }
 
-std::optional<TableRow> find_table_by_client_id(Connection& conn, const std::string& restaurant_id,
-                                                const std::string& client_id) {
-    auto& s = conn.prepare("SELECT " TABLE_COLUMNS
-                           " FROM dining_tables WHERE restaurant_id = ? AND client_id = ?");
-    s.bind(1, restaurant_id).bind(2, client_id);
-    return first_row(s, read);
+std::optional<TableRow> resolve_table(Connection& conn,
+                                      const std::optional<std::string>& restaurant_id,
+                                      const std::string& id) {
+    return resolve_record(
+        restaurant_id, id, [&](const std::string& i) { return find_table(conn, i); },
+        [&](const std::string& rid, const std::string& client_id) {
+            auto& s = conn.prepare("SELECT " TABLE_COLUMNS
+                                   " FROM dining_tables WHERE restaurant_id = ? AND client_id = ?");
+            s.bind(1, rid).bind(2, client_id);
+            return first_row(s, read);
+        });
 }
 
 std::vector<TableRow> list_tables(Connection& conn, const std::string& restaurant_id) {

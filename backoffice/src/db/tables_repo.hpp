@@ -1,5 +1,6 @@
 #pragma once
 #include "db/connection.hpp"
+#include "db/record_ids.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -23,8 +24,10 @@ struct TableRow {
 nlohmann::json to_json(const TableRow& t);
 
 std::optional<TableRow> find_table(Connection& conn, const std::string& id);
-std::optional<TableRow> find_table_by_client_id(Connection& conn, const std::string& restaurant_id,
-                                                const std::string& client_id);
+// The restaurant's table by its service id or client id (see record_ids.hpp).
+std::optional<TableRow> resolve_table(Connection& conn,
+                                      const std::optional<std::string>& restaurant_id,
+                                      const std::string& id);
 std::vector<TableRow> list_tables(Connection& conn, const std::string& restaurant_id);
 void insert_table(Connection& conn, const TableRow& t, const std::optional<std::string>& client_id);
 void update_table(Connection& conn, const TableRow& t);

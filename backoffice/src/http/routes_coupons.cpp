@@ -1,6 +1,7 @@
 #include "db/coupons_repo.hpp"
 #include "http/api_error.hpp"
 #include "http/json_body.hpp"
+#include "http/own_records.hpp"
 #include "http/routes.hpp"
 #include "util/ids.hpp"
 #include "util/time.hpp"
@@ -45,12 +46,8 @@ void register_coupon_routes(Router& r) {
         }
         db::WriteTransaction tx(c.conn);
         if (client_id) {
-            if (auto cp = db::find_coupon(c.conn, *client_id); cp && cp->restaurant_id == rid) {
+            if (auto cp = db::resolve_coupon(c.conn, rid, *client_id, db::Deleted::Included))
                 return {200, db::to_json(*cp)};
-            }
-            if (auto cp = db::find_coupon_by_client_id(c.conn, rid, *client_id)) {
-                return {200, db::to_json(*cp)};
-            }
         }
         if (db::find_coupon_by_code(c.conn, rid, code)) {
             throw conflict("Coupon code " + code + " already exists");
@@ -65,11 +62,8 @@ void register_coupon_routes(Router& r) {
     r.del(std::string("/api/coupons/") + kId, Access::SignedIn, [](Call& c) -> Reply {
         require_role(c.who(), {Role::Admin});
         db::WriteTransaction tx(c.conn);
-        auto coupon = db::find_coupon(c.conn, c.param(1));
-        if (!coupon)
-            throw not_found("Coupon not found");
-        require_own(c.who(), coupon->restaurant_id, "Coupon");
-        db::delete_coupon(c.conn, coupon->id);
+        const auto coupon = own_coupon(c, c.param(1));
+        db::delete_coupon(c.conn, coupon.id, iso_utc(Clock::now()));
         tx.commit();
         return {200, {{"message", "Coupon deleted"}}};
     });

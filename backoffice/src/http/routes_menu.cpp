@@ -3,6 +3,7 @@
 #include "http/api_error.hpp"
 #include "http/json_body.hpp"
 #include "http/menu_cache.hpp"
+#include "http/own_records.hpp"
 #include "http/routes.hpp"
 #include "util/ids.hpp"
 #include "util/time.hpp"
@@ -33,19 +34,12 @@ double price_from(const json& body) {
     return *price;
 }
 
-db::CategoryRow own_category(Call& c, const std::string& id, const std::string& restaurant_id) {
-    auto cat = db::find_category(c.conn, id);
-    if (!cat || cat->restaurant_id != restaurant_id)
+// The category a body names for an item of the restaurant.
+db::CategoryRow category_of(Call& c, const std::string& id, const std::string& restaurant_id) {
+    auto cat = db::resolve_category(c.conn, restaurant_id, id);
+    if (!cat)
         throw bad_request("Category not found");
     return *cat;
-}
-
-db::MenuItemRow own_item(Call& c, const std::string& id) {
-    auto item = db::find_menu_item(c.conn, id);
-    if (!item)
-        throw not_found("Menu item not found");
-    require_own(c.who(), item->restaurant_id, "Menu item");
-    return *item;
 }
 
 // Reads the optional members of an item body onto a row.
@@ -55,7 +49,7 @@ void apply_item_fields(Call& c, const json& body, db::MenuItemRow& item) {
     if (body.contains("price"))
         item.price = price_from(body);
     if (auto v = optional_text(body, "categoryId")) {
-        item.category_id = own_category(c, *v, item.restaurant_id).id;
+        item.category_id = category_of(c, *v, item.restaurant_id).id;
     }
     if (auto v = optional_text(body, "image"))
         item.image = *v;
@@ -103,13 +97,8 @@ void register_menu_routes(Router& r) {
         const std::string name = name_from(body);
         db::WriteTransaction tx(c.conn);
         if (client_id) {
-            if (auto cat = db::find_category(c.conn, *client_id);
-                cat && cat->restaurant_id == rid) {
+            if (auto cat = db::resolve_category(c.conn, rid, *client_id, db::Deleted::Included))
                 return {200, db::to_json(*cat)};
-            }
-            if (auto cat = db::find_category_by_client_id(c.conn, rid, *client_id)) {
-                return {200, db::to_json(*cat)};
-            }
         }
         const std::string now = iso_utc(Clock::now());
         db::CategoryRow cat{new_uuid(), rid, name, now, now};
@@ -121,11 +110,8 @@ void register_menu_routes(Router& r) {
     r.del(std::string("/api/categories/") + kId, Access::SignedIn, [](Call& c) -> Reply {
         require_role(c.who(), {Role::Admin});
         db::WriteTransaction tx(c.conn);
-        auto cat = db::find_category(c.conn, c.param(1));
-        if (!cat)
-            throw not_found("Category not found");
-        require_own(c.who(), cat->restaurant_id, "Category");
-        db::delete_category(c.conn, cat->id);
+        const auto cat = own_category(c, c.param(1));
+        db::delete_category(c.conn, cat.id, iso_utc(Clock::now()));
         tx.commit();
         return {200, {{"message", "Category deleted"}}};
     });
@@ -133,8 +119,11 @@ void register_menu_routes(Router& r) {
     r.get("/api/menu-items", Access::SignedIn, [](Call& c) -> Reply {
         const std::string rid = scope_restaurant(c.conn, c.who(), query(c.req, "restaurantId"));
         std::optional<std::string> category;
-        if (c.req.has_param("categoryId"))
+        if (c.req.has_param("categoryId")) {
             category = query(c.req, "categoryId");
+            if (auto cat = db::resolve_category(c.conn, rid, *category))
+                category = cat->id;
+        }
         const MenuCache::Key key{rid, category};
         // The version is read before the list, so a list is never older than its version.
         const int64_t version = db::menu_version(c.conn, rid);
@@ -159,11 +148,14 @@ void register_menu_routes(Router& r) {
                 throw bad_request("ids must be a list of texts");
         }
         const std::string rid = *c.who().restaurant_id;
+        const std::string now = iso_utc(Clock::now());
         db::WriteTransaction tx(c.conn);
         int64_t deleted = 0;
         // Ids of other restaurants and unknown ids are skipped.
-        for (const auto& id : *ids)
-            deleted += db::delete_menu_item(c.conn, rid, id.get<std::string>());
+        for (const auto& id : *ids) {
+            if (auto item = db::resolve_menu_item(c.conn, rid, id.get<std::string>()))
+                deleted += db::delete_menu_item(c.conn, rid, item->id, now);
+        }
         tx.commit();
         return {200, {{"count", deleted}}};
     });
@@ -230,19 +222,15 @@ void register_menu_routes(Router& r) {
         const auto client_id = optional_text(body, "id");
         db::WriteTransaction tx(c.conn);
         if (client_id) {
-            if (auto m = db::find_menu_item(c.conn, *client_id); m && m->restaurant_id == rid) {
+            if (auto m = db::resolve_menu_item(c.conn, rid, *client_id, db::Deleted::Included))
                 return {200, db::to_json(*m)};
-            }
-            if (auto m = db::find_menu_item_by_client_id(c.conn, rid, *client_id)) {
-                return {200, db::to_json(*m)};
-            }
         }
         db::MenuItemRow item;
         item.id = new_uuid();
         item.restaurant_id = rid;
         item.name = name_from(body);
         item.price = price_from(body);
-        item.category_id = own_category(c, require_text(body, "categoryId"), rid).id;
+        item.category_id = category_of(c, require_text(body, "categoryId"), rid).id;
         item.image = kDefaultImage;
         apply_item_fields(c, body, item);
         item.created_at = item.updated_at = iso_utc(Clock::now());
@@ -255,7 +243,7 @@ void register_menu_routes(Router& r) {
         require_role(c.who(), {Role::Admin});
         const json body = parse_object_body(c.req);
         db::WriteTransaction tx(c.conn);
-        auto item = own_item(c, c.param(1));
+        auto item = own_menu_item(c, c.param(1));
         apply_item_fields(c, body, item);
         item.updated_at = iso_utc(Clock::now());
         db::update_menu_item(c.conn, item);
@@ -266,8 +254,8 @@ void register_menu_routes(Router& r) {
     r.del(std::string("/api/menu-items/") + kId, Access::SignedIn, [](Call& c) -> Reply {
         require_role(c.who(), {Role::Admin});
         db::WriteTransaction tx(c.conn);
-        const auto item = own_item(c, c.param(1));
-        db::delete_menu_item(c.conn, item.restaurant_id, item.id);
+        const auto item = own_menu_item(c, c.param(1));
+        db::delete_menu_item(c.conn, item.restaurant_id, item.id, iso_utc(Clock::now()));
         tx.commit();
         return {200, {{"message", "Menu item deleted"}}};
     });

@@ -1,6 +1,7 @@
 #include "db/tables_repo.hpp"
 #include "http/api_error.hpp"
 #include "http/json_body.hpp"
+#include "http/own_records.hpp"
 #include "http/routes.hpp"
 #include "util/ids.hpp"
 #include "util/time.hpp"
@@ -23,14 +24,6 @@ int64_t capacity_from(const json& body) {
     if (capacity < 1 || capacity > 1000)
         throw bad_request("capacity must be between 1 and 1000");
     return capacity;
-}
-
-db::TableRow own_table(Call& c, const std::string& id) {
-    auto t = db::find_table(c.conn, id);
-    if (!t)
-        throw not_found("Table not found");
-    require_own(c.who(), t->restaurant_id, "Table");
-    return *t;
 }
 
 } // namespace
@@ -57,12 +50,8 @@ void register_table_routes(Router& r) {
         db::WriteTransaction tx(c.conn);
         // A replayed creation answers the table made the first time.
         if (client_id) {
-            if (auto t = db::find_table(c.conn, *client_id); t && t->restaurant_id == rid) {
+            if (auto t = db::resolve_table(c.conn, rid, *client_id))
                 return {200, db::to_json(*t)};
-            }
-            if (auto t = db::find_table_by_client_id(c.conn, rid, *client_id)) {
-                return {200, db::to_json(*t)};
-            }
         }
         const std::string now = iso_utc(Clock::now());
         db::TableRow t{new_uuid(), rid, number, capacity, "EMPTY", std::nullopt, now, now};

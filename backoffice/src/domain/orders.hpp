@@ -1,0 +1,59 @@
+#pragma once
+// The order floor on the service side, one home for every path that places, seats, moves or
+// completes an order: placing reads the request, decides by the rule of order_placement.hpp and
+// acts on it. Refusals are thrown as http::ApiError, so the writer's savepoint undoes whatever
+// the refused request had changed.
+#include "db/connection.hpp"
+#include "db/orders_repo.hpp"
+#include "db/tables_repo.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plovani::domain {
+
+struct RequestedLine {
+    std::string menu_item_id; // a service or client id
+    int64_t quantity;
+    std::optional<double> price; // read only on replays
+};
+
+struct OrderRequest {
+    std::optional<std::string> restaurant_id; // as the body names it
+    std::optional<std::string> id;            // the order a replay names: a service or client id
+    std::optional<std::string> edit_id;       // the offline edit it belongs to
+    std::string table_id;                     // a service or client id
+    std::vector<RequestedLine> items;
+    std::vector<RequestedLine> base_items;  // what the terminal knew the order to hold
+    std::optional<std::string> coupon_code; // trimmed, in upper case; none when blank
+};
+
+// 400 for a body that is not a placement.
+OrderRequest read_order_request(const nlohmann::json& body);
+
+struct PlacedOrder {
+    int status;
+    std::string order_id;
+};
+
+// Runs on the writer, where every fact the decision rests on is read, so two requests for one
+// table or one order decide one after the other.
+PlacedOrder place_order(db::Connection& writer, const std::string& restaurant_id,
+                        const OrderRequest& request);
+
+// Moves a PENDING order off its table, if any, onto `table`; 409 when that table holds another
+// PENDING order.
+void seat_order(db::Connection& conn, db::OrderRow& order, const db::TableRow& table,
+                const std::string& now);
+
+// Moves a PENDING order to another table of its restaurant.
+db::OrderRow transfer_order(db::Connection& conn, db::OrderRow order, const db::TableRow& target);
+
+// Marks the order paid and frees its table; a paid order is answered as it stands.
+db::OrderRow complete_order(db::Connection& conn, db::OrderRow order,
+                            const std::optional<std::string>& payment_method);
+
+} // namespace plovani::domain
