@@ -145,4 +145,26 @@ describe('AnalyticsPage', () => {
     expect(screen.getByRole('status')).toBeTruthy();
     expect(screen.queryByText('Export CSV')).toBeNull();
   });
+  it('an answer for the user signed in before does not replace the newer one', async () => {
+    let releaseFirst: (() => void) | undefined;
+    const adapter = api.defaults.adapter as (c: InternalAxiosRequestConfig) => Promise<AxiosResponse>;
+    api.defaults.adapter = (config: InternalAxiosRequestConfig) => {
+      if (config.url?.includes('/r-1/')) {
+        return new Promise<AxiosResponse>((resolve) => (releaseFirst = () => resolve(adapter(config))));
+      }
+      return adapter(config);
+    };
+    answers.set('7days', figures(500, 125));
+    render(<AnalyticsPage />);
+    await vi.waitFor(() => expect(releaseFirst).toBeDefined());
+    const other = { overview: { totalRevenue: 9, totalOrders: 1, newCustomers: 0, avgOrderValue: 9 }, salesData: [], categoryData: [] };
+    answers.set('7days', other);
+    await act(async () => {
+      useAppStore.setState({ user: { id: 'u-2', name: 'Ravi', email: 'ravi@x', role: 'ADMIN', restaurantId: 'r-2' } });
+    });
+    await vi.waitFor(() => expect(cardValue('Avg. Order Value')).toBe('₹9'));
+    answers.set('7days', figures(500, 125));
+    await act(async () => releaseFirst!());
+    expect(cardValue('Avg. Order Value')).toBe('₹9');
+  });
 });
