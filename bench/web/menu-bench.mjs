@@ -110,6 +110,12 @@ async function login(apiBase) {
   return { token: body.access_token || body.token, restaurantId: body.user.restaurantId };
 }
 
+/** The service's CPU time so far in ms (user + system), which a busy machine does not inflate. */
+function cpuMs(pid) {
+  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  return (Number(fields[11]) + Number(fields[12])) * 10;
+}
+
 async function bulkFromNode(apiBase, token, body) {
   const started = performance.now();
   const res = await fetch(`${apiBase}/menu-items/bulk`, {
@@ -310,6 +316,8 @@ async function measureImport(page) {
     if (request.method() === 'POST' && request.url().endsWith('/menu-items/bulk')) body = request.postData();
   };
   page.on('request', onRequest);
+  // After a successful import the screen loads the menu again; the baseline waits for that.
+  const reloaded = page.waitForResponse((response) => response.url().includes('/menu-items?'), { timeout: 120_000 });
   const elapsed = await page.evaluate((rows) => new Promise((resolve) => {
     const button = [...document.querySelectorAll('button')].find((b) => b.textContent === `Import Catalog (${rows} Items)`);
     const started = performance.now();
@@ -322,6 +330,7 @@ async function measureImport(page) {
     button.click();
   }), ROWS);
   page.off('request', onRequest);
+  await reloaded;
   return { ...elapsed, body };
 }
 
@@ -352,7 +361,9 @@ try {
   const reading = await measureReading(page, csv, readingScript);
   const wizard = await measureWizard(page, csv);
   const imported = await measureImport(page);
+  const cpuBefore = cpuMs(office.pid);
   const direct = await bulkFromNode(apiBase, token, imported.body);
+  const serviceCpu = cpuMs(office.pid) - cpuBefore;
 
   console.log(`CSV of ${ROWS} rows, ${(Buffer.byteLength(csv) / 1024).toFixed(0)} KB; menu screen with ${screenRows} items; median of ${RUNS}`);
   console.log('');
@@ -360,9 +371,11 @@ try {
   console.log(`parse + map ${ROWS} rows (${reading.rows} import rows)        ${ms(median(reading.app)).padEnd(12)} ${ms(median(reading.bare))} (bare split on line ends and commas)`);
   console.log(`wizard: file chosen to mapping view on screen     ${ms(median(wizard)).padEnd(12)} -`);
   console.log(`online import, click to result view              ${ms(imported.ms).padEnd(12)} ${ms(direct.ms)} (same body from Node, the service alone)`);
+  console.log(`  the service's CPU time for that call: ${serviceCpu} ms (clock ticks of 10 ms)`);
   console.log(`menu screen: answer arrived to table painted      ${ms(median(screen.first)).padEnd(12)} ${ms(median(plain))} (all rows as plain HTML)`);
   console.log(`menu screen: answer arrived to all rows painted   ${ms(median(screen.all)).padEnd(12)} ${ms(median(plain))} (all rows as plain HTML)`);
   console.log('');
+  console.log(`load average at the end: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')} on ${(await import('node:os')).cpus().length} cores`);
   console.log(`import result: "${imported.text}"`);
   console.log(`goals: parse + map <= ${GOAL_PARSE_MS} ms: ${median(reading.app) <= GOAL_PARSE_MS ? 'met' : 'not met'}; ` +
     `service stores ${ROWS} items <= ${GOAL_IMPORT_MS} ms: ${direct.ms <= GOAL_IMPORT_MS ? 'met' : 'not met'}; ` +
