@@ -10,7 +10,6 @@ using namespace std::chrono;
 using nlohmann::json;
 using plovani::reports::ReportItem;
 using plovani::reports::ReportOrder;
-using plovani::reports::ReportRestaurant;
 using plovani::reports::Timeframe;
 using plovani::reports::TimePoint;
 using plovani::reports::Zone;
@@ -326,23 +325,21 @@ TEST(Detailed, CategorySharesAreRoundedPercentagesOfItemSales) {
     EXPECT_EQ(nothing["salesData"].size(), 24u);
 }
 
-TEST(Global, EveryRestaurantAppearsAndOnlyThisMonthCounts) {
-    const TimePoint now = utc(2026, 5, 20);
-    const std::vector<ReportRestaurant> restaurants = {{"r1", "Spice Route"},
-                                                       {"r2", "Quiet Corner"}};
-    std::vector<ReportOrder> orders = {
-        completed(utc(2026, 5, 2), 200),      completed(utc(2026, 5, 19), 50),
-        completed(utc(2026, 4, 30, 23), 999), // last month
-        pending(utc(2026, 5, 3), 75),         completed(utc(2026, 5, 5), 60),
-    };
-    orders.back().restaurant_id = "gone"; // not among the restaurants given
-    const json report = reports::global_analytics(restaurants, orders, now, kUtc);
+// Which orders count (paid, this local month, this restaurant) is the database's sum; see the
+// network figures test over HTTP.
+TEST(Global, EveryRestaurantAppearsInOrderAndTheNetworkIsTheirSum) {
+    const std::vector<reports::RestaurantSales> sales = {
+        {"r1", "Spice Route", 250, 2}, {"r2", "Quiet Corner", 0, 0}, {"r1", "Spice Route", 250, 2}};
     const json expected = json::parse(R"({
         "overview": {"totalRevenue": 250.0, "totalOrders": 2},
         "restaurantBreakdown": [
             {"id": "r1", "name": "Spice Route", "totalRevenue": 250.0, "orderCount": 2},
-            {"id": "r2", "name": "Quiet Corner", "totalRevenue": 0.0, "orderCount": 0}]})");
-    EXPECT_EQ(report, expected);
+            {"id": "r2", "name": "Quiet Corner", "totalRevenue": 0.0, "orderCount": 0},
+            {"id": "r1", "name": "Spice Route", "totalRevenue": 250.0, "orderCount": 2}]})");
+    EXPECT_EQ(reports::global_analytics(sales), expected);
+    EXPECT_EQ(reports::global_analytics({}),
+              json::parse(
+                  R"({"overview":{"totalRevenue":0.0,"totalOrders":0},"restaurantBreakdown":[]})"));
 }
 
 TEST(Explorer, CalendarStartsOnTheMondayBeforeTheFirst) {

@@ -13,17 +13,16 @@ reports::TimePoint to_point(const std::string& iso) {
 }
 } // namespace
 
-std::vector<reports::ReportOrder>
-load_report_orders(Connection& conn, const std::optional<std::string>& restaurant_id,
-                   const std::optional<reports::TimeSpan>& span) {
-    std::optional<std::string> from, to;
-    if (span) {
-        from = reports::iso_utc(span->begin);
-        to = reports::iso_utc(span->end);
-    }
-    constexpr const char* filter = " WHERE (?1 IS NULL OR o.restaurant_id = ?1) "
-                                   "AND (?2 IS NULL OR o.created_at >= ?2) "
-                                   "AND (?3 IS NULL OR o.created_at < ?3)";
+std::vector<reports::ReportOrder> load_report_orders(Connection& conn,
+                                                     const std::string& restaurant_id,
+                                                     const std::optional<reports::TimeSpan>& span,
+                                                     WithItems with_items) {
+    // Bounds are always bound, so the (restaurant_id, created_at) index serves every call;
+    // "" and "~" enclose every ISO time.
+    const std::string from = span ? reports::iso_utc(span->begin) : "";
+    const std::string to = span ? reports::iso_utc(span->end) : "~";
+    constexpr const char* filter =
+        " WHERE o.restaurant_id = ?1 AND o.created_at >= ?2 AND o.created_at < ?3";
     auto& orders = conn.prepare(std::string("SELECT o.id, o.restaurant_id, o.table_number, "
                                             "o.status, o.final_amount, o.total_amount, "
                                             "o.created_at FROM orders o") +
@@ -40,9 +39,12 @@ load_report_orders(Connection& conn, const std::optional<std::string>& restauran
         o.final_amount = orders.number(4);
         o.total_amount = orders.number(5);
         o.created_at = to_point(orders.text(6));
-        index.emplace(o.id, out.size());
+        if (with_items == WithItems::yes)
+            index.emplace(o.id, out.size());
         out.push_back(std::move(o));
     }
+    if (with_items == WithItems::no)
+        return out;
     auto& items = conn.prepare(std::string("SELECT i.order_id, i.category_name, i.quantity, "
                                            "i.price FROM order_items i JOIN orders o ON "
                                            "o.id = i.order_id") +
@@ -56,6 +58,19 @@ load_report_orders(Connection& conn, const std::optional<std::string>& restauran
             {items.text(1), static_cast<int>(items.integer(2)), items.number(3)});
     }
     return out;
+}
+
+std::vector<reports::RestaurantSales> load_restaurant_sales(Connection& conn,
+                                                            const reports::TimeSpan& span) {
+    auto& s =
+        conn.prepare("SELECT r.id, r.name, TOTAL(o.final_amount), COUNT(o.id) FROM restaurants r "
+                     "LEFT JOIN orders o ON o.restaurant_id = r.id AND o.created_at >= ?1 AND "
+                     "o.created_at < ?2 AND o.status = 'COMPLETED' "
+                     "GROUP BY r.id ORDER BY r.created_at, r.id");
+    s.bind(1, reports::iso_utc(span.begin)).bind(2, reports::iso_utc(span.end));
+    return all_rows(s, [](const Statement& row) {
+        return reports::RestaurantSales{row.text(0), row.text(1), row.number(2), row.integer(3)};
+    });
 }
 
 int count_tables(Connection& conn, const std::string& restaurant_id) {

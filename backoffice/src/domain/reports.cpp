@@ -300,34 +300,23 @@ json detailed_analytics(Timeframe timeframe, std::span<const ReportOrder> orders
             {"categoryData", category_shares(orders, span)}};
 }
 
-json global_analytics(std::span<const ReportRestaurant> restaurants,
-                      std::span<const ReportOrder> orders, TimePoint now, Zone zone) {
-    const TimeSpan month = *month_span(std::nullopt, now, zone);
-    std::map<std::string_view, Tally> by_restaurant;
-    for (const ReportRestaurant& restaurant : restaurants) {
-        by_restaurant[restaurant.id];
-    }
-    for (const ReportOrder& order : orders) {
-        const auto found = by_restaurant.find(order.restaurant_id);
-        if (found != by_restaurant.end() && is_completed(order) && within(order, month)) {
-            found->second.add(order);
-        }
-    }
-    Tally network;
+json global_analytics(std::span<const RestaurantSales> restaurants) {
+    std::map<std::string_view, bool> counted;
+    double revenue = 0;
+    long long orders = 0;
     json breakdown = json::array();
-    for (const ReportRestaurant& restaurant : restaurants) {
-        const Tally& tally = by_restaurant[restaurant.id];
+    for (const RestaurantSales& restaurant : restaurants) {
         breakdown.push_back({{"id", restaurant.id},
                              {"name", restaurant.name},
-                             {"totalRevenue", tally.revenue},
-                             {"orderCount", tally.orders}});
+                             {"totalRevenue", restaurant.revenue},
+                             {"orderCount", restaurant.orders}});
+        // A restaurant listed twice is counted once in the network's figures.
+        if (counted.emplace(restaurant.id, true).second) {
+            revenue += restaurant.revenue;
+            orders += restaurant.orders;
+        }
     }
-    // Summed per restaurant once, so a restaurant listed twice is not counted twice.
-    for (const auto& [id, tally] : by_restaurant) {
-        network.revenue += tally.revenue;
-        network.orders += tally.orders;
-    }
-    return {{"overview", {{"totalRevenue", network.revenue}, {"totalOrders", network.orders}}},
+    return {{"overview", {{"totalRevenue", revenue}, {"totalOrders", orders}}},
             {"restaurantBreakdown", std::move(breakdown)}};
 }
 

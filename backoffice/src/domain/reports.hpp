@@ -67,9 +67,12 @@ struct ReportOrder {
     std::vector<ReportItem> items;
 };
 
-struct ReportRestaurant {
+// One restaurant's paid orders of a period, as the database sums them.
+struct RestaurantSales {
     std::string id;
     std::string name;
+    double revenue = 0;
+    long long orders = 0;
 };
 
 // A fixed offset east of UTC: +05:30 is 330 minutes.
@@ -116,13 +119,13 @@ std::optional<TimeSpan> month_span(std::optional<std::string_view> name, TimePoi
 // ISO 8601 in UTC with milliseconds: "2026-05-14T09:30:00.000Z".
 std::string iso_utc(TimePoint time);
 
-// Each takes the orders of one restaurant, except global_analytics, which takes all of them.
+// Each takes the orders of one restaurant, except global_analytics, which takes the sales of
+// every restaurant in the current local month (`month_span` without a name).
 nlohmann::json dashboard_figures(std::span<const ReportOrder> orders, int total_tables,
                                  TimePoint now, Zone zone);
 nlohmann::json detailed_analytics(Timeframe timeframe, std::span<const ReportOrder> orders,
                                   TimePoint now, Zone zone);
-nlohmann::json global_analytics(std::span<const ReportRestaurant> restaurants,
-                                std::span<const ReportOrder> orders, TimePoint now, Zone zone);
+nlohmann::json global_analytics(std::span<const RestaurantSales> restaurants);
 nlohmann::json explorer_analytics(std::span<const ReportOrder> orders, TimePoint now, Zone zone);
 
 } // namespace plovani::reports

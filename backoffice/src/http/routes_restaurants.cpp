@@ -72,13 +72,8 @@ std::string checked_password(const std::string& password) {
 void register_restaurant_routes(Router& r) {
     r.get("/api/restaurants/analytics/global", Access::SignedIn, [](Call& c) -> Reply {
         require_role(c.who(), {Role::SuperAdmin});
-        std::vector<reports::ReportRestaurant> restaurants;
-        for (const auto& row : db::list_restaurants(c.conn))
-            restaurants.push_back({row.id, row.name});
-        const auto now = now_point();
-        const auto span = reports::month_span(std::nullopt, now, zone_of(c));
-        const auto orders = db::load_report_orders(c.conn, std::nullopt, span);
-        return {200, reports::global_analytics(restaurants, orders, now, zone_of(c))};
+        const auto month = reports::month_span(std::nullopt, now_point(), zone_of(c));
+        return {200, reports::global_analytics(db::load_restaurant_sales(c.conn, *month))};
     });
 
     r.get("/api/restaurants", Access::SignedIn, [](Call& c) -> Reply {
@@ -150,7 +145,8 @@ void register_restaurant_routes(Router& r) {
           [](Call& c) -> Reply {
               require_role(c.who(), {Role::SuperAdmin});
               const auto rest = own_restaurant(c, c.param(1));
-              const auto orders = db::load_report_orders(c.conn, rest.id, std::nullopt);
+              const auto orders =
+                  db::load_report_orders(c.conn, rest.id, std::nullopt, db::WithItems::no);
               return {200, reports::explorer_analytics(orders, now_point(), zone_of(c))};
           });
 

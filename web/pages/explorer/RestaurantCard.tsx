@@ -28,7 +28,7 @@ function RestaurantCard({ restaurant, figures, onOpen, onDelete }: Props) {
       role="button"
       tabIndex={0}
       aria-label={`Open ${restaurant.name}`}
-      className="card card-hover group cursor-pointer p-6"
+      className="card card-hover group cursor-pointer p-6 [contain-intrinsic-size:auto_260px] [content-visibility:auto]"
       onClick={() => onOpen(restaurant)}
       onKeyDown={openByKey}
     >

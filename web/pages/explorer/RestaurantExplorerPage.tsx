@@ -11,6 +11,7 @@ import type { Restaurant } from '../../lib/types';
 import { GlobalSettingsDialog, OnboardDialog, UPDATER_URL_PLACEHOLDER, UpdatesDialog } from './ExplorerDialogs';
 import { adminOf, averageOutletRevenue, breakdownById, searchRestaurants } from './explorerLogic';
 import RestaurantCard from './RestaurantCard';
+import { useRevealedCount } from './useRevealedCount';
 import { exportMonthCsv, exportRangeCsv, purgeCurrentMonth, purgeMonth } from './salesOperations';
 import VenueDetail, { type ConsoleFields, type Period } from './VenueDetail';
 
@@ -192,6 +193,7 @@ export default function RestaurantExplorerPage() {
 
   const shown = useMemo(() => searchRestaurants(restaurants, search), [restaurants, search]);
   const figures = useMemo(() => breakdownById(global), [global]);
+  const [revealed, moreMarker] = useRevealedCount(shown.length, search);
 
   if (detailShown && selected && venueData) {
     return (
@@ -283,11 +285,14 @@ export default function RestaurantExplorerPage() {
           <p className="mt-4 text-lg font-bold">No venues matching your query</p>
         </div>
       ) : (
-        <div className="grid grid-cols-1 gap-6 md:grid-cols-2 xl:grid-cols-3" data-testid="venue-grid">
-          {shown.map((r) => (
-            <RestaurantCard key={r.id} restaurant={r} figures={figures.get(r.id)} onOpen={openVenue} onDelete={deleteRestaurant} />
-          ))}
-        </div>
+        <>
+          <div className="grid grid-cols-1 gap-6 md:grid-cols-2 xl:grid-cols-3" data-testid="venue-grid">
+            {shown.slice(0, revealed).map((r) => (
+              <RestaurantCard key={r.id} restaurant={r} figures={figures.get(r.id)} onOpen={openVenue} onDelete={deleteRestaurant} />
+            ))}
+          </div>
+          {revealed < shown.length && <div ref={moreMarker} className="h-px" aria-hidden="true" />}
+        </>
       )}
 
       {dialog === 'onboard' && (

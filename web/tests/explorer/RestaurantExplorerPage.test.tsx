@@ -62,6 +62,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   vi.useRealTimers();
+  vi.unstubAllGlobals();
   vi.restoreAllMocks();
 });
 
@@ -93,6 +94,26 @@ describe('list view', () => {
     expect(within(grill).getByText('Monthly Yield').nextSibling!.textContent).toBe('₹0');
     expect(within(grill).getByText('Orders').nextSibling!.textContent).toBe('0');
     expect(within(screen.getByRole('button', { name: 'Open Spice Route' })).getByText('Orders').nextSibling!.textContent).toBe('7');
+  });
+
+  it('a long list shows its first batch, then the rest as the end of the grid comes into view', async () => {
+    const seen: IntersectionObserverCallback[] = [];
+    vi.stubGlobal(
+      'IntersectionObserver',
+      class {
+        constructor(callback: IntersectionObserverCallback) {
+          seen.push(callback);
+        }
+        observe() {}
+        disconnect() {}
+      },
+    );
+    restaurants = Array.from({ length: 40 }, (_, i) => ({ id: `n-${i}`, name: `Venue ${i}`, address: 'Kochi', users: [] }));
+    await openExplorer();
+    expect(cardNames()).toHaveLength(36);
+    await act(async () => seen.at(-1)!([{ isIntersecting: true } as IntersectionObserverEntry], {} as IntersectionObserver));
+    expect(cardNames()).toEqual(restaurants.map((r) => r.name));
+    expect(screen.getByText('Active Venues').nextSibling!.textContent).toBe('40');
   });
 
   it('with nothing loaded shows zeros and no cards', async () => {

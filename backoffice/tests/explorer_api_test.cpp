@@ -1,6 +1,6 @@
-// The two most destructive calls, monthly purge and restaurant deletion, over HTTP: each takes
-// exactly its own rows, frees the tables it empties and leaves every other month and restaurant
-// as it was.
+// The network's calls over HTTP in a zone east of UTC: the network figures, and the two most
+// destructive calls, monthly purge and restaurant deletion, each of which takes exactly its own
+// rows, frees the tables it empties and leaves every other month and restaurant as it was.
 #include "support/test_service.hpp"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ plovani::http::ServiceConfig zoned() {
     return config;
 }
 
-class Purges : public ::testing::Test {
+class Network : public ::testing::Test {
   protected:
     TestService svc{zoned()};
     DemoWorld w{svc};
@@ -117,7 +117,34 @@ class Purges : public ::testing::Test {
     }
 };
 
-TEST_F(Purges, ANamedMonthGoesForThisYearAtThisRestaurantOnly) {
+TEST_F(Network, FiguresCountThisLocalMonthsPaidOrdersOfEachRestaurant) {
+    const sys_days first{today.year() / today.month() / 1};
+    const sys_days next{(today.year() / today.month() + months{1}) / 1};
+    order(0, local(first, 0, 0));                   // 105
+    order(1, local(next - days{1}, 23, 59));        // 105
+    order(2, local(first + days{1}, 12, 0), false); // open: not a sale
+    order(3, local(first - days{1}, 23, 59));       // last month
+    order(4, local(next, 0, 0));                    // next month
+    const std::string elsewhere = other_order(local(first, 12, 0), true);
+    const double other_revenue =
+        svc.call("GET", "/api/orders/" + elsewhere, w.other_admin_token).body["finalAmount"];
+
+    auto global = svc.call("GET", "/api/restaurants/analytics/global", w.super_token);
+    ASSERT_EQ(global.status, 200) << global.raw;
+    EXPECT_EQ(global.body,
+              json({{"overview", {{"totalRevenue", 210 + other_revenue}, {"totalOrders", 3}}},
+                    {"restaurantBreakdown",
+                     {{{"id", w.rid},
+                       {"name", "Plovani Demo Bistro"},
+                       {"totalRevenue", 210.0},
+                       {"orderCount", 2}},
+                      {{"id", w.other_rid},
+                       {"name", "Second Venue"},
+                       {"totalRevenue", other_revenue},
+                       {"orderCount", 1}}}}}));
+}
+
+TEST_F(Network, ANamedMonthGoesForThisYearAtThisRestaurantOnly) {
     const sys_days mar1{this_year / March / 1};
     const sys_days mar31{this_year / March / 31};
     const sys_days feb_last{this_year / February / last};
@@ -160,7 +187,7 @@ TEST_F(Purges, ANamedMonthGoesForThisYearAtThisRestaurantOnly) {
     EXPECT_DOUBLE_EQ(explorer.body["yearlyData"][3]["total"], 105);
 }
 
-TEST_F(Purges, WithoutAMonthTheCurrentLocalMonthGoes) {
+TEST_F(Network, WithoutAMonthTheCurrentLocalMonthGoes) {
     const sys_days first{today.year() / today.month() / 1};
     const sys_days next{(today.year() / today.month() + months{1}) / 1};
     const std::string starts = order(0, local(first, 0, 5));
@@ -178,7 +205,7 @@ TEST_F(Purges, WithoutAMonthTheCurrentLocalMonthGoes) {
         EXPECT_TRUE(exists(id));
 }
 
-TEST_F(Purges, AnUnknownMonthDeletesNothing) {
+TEST_F(Network, AnUnknownMonthDeletesNothing) {
     order(0, local(sys_days{this_year / March / 10}, 12, 0));
     const int64_t orders = svc.count("SELECT COUNT(*) FROM orders");
     for (const char* query : {"?month=mar", "?month=March", "?month=", "?month=13"})
@@ -186,7 +213,7 @@ TEST_F(Purges, AnUnknownMonthDeletesNothing) {
     EXPECT_EQ(svc.count("SELECT COUNT(*) FROM orders"), orders);
 }
 
-TEST_F(Purges, PurgesAndDeletionAreTheNetworksAlone) {
+TEST_F(Network, PurgesAndDeletionAreTheNetworksAlone) {
     const std::string kept = order(0, local(sys_days{this_year / March / 10}, 12, 0));
     for (const auto& token : {w.admin_token, w.staff_token}) {
         EXPECT_EQ(svc.call("DELETE", "/api/restaurants/" + w.rid + "/monthly-data?month=Mar", token)
@@ -198,7 +225,7 @@ TEST_F(Purges, PurgesAndDeletionAreTheNetworksAlone) {
     EXPECT_EQ(svc.count("SELECT COUNT(*) FROM restaurants"), 2);
 }
 
-TEST_F(Purges, DeletingARestaurantTakesAllOfItsRowsAndNoOtherRestaurants) {
+TEST_F(Network, DeletingARestaurantTakesAllOfItsRowsAndNoOtherRestaurants) {
     other_order(local(sys_days{today}, 9, 0), true);
     other_order(local(sys_days{today}, 10, 0), false);
     svc.call("POST", "/api/coupons", w.other_admin_token,
