@@ -146,6 +146,63 @@ TEST_F(Records, CouponsValidateByCodeAndRestaurant) {
               404);
 }
 
+// Deleted menu records stay for the orders that name them, and nothing else sees them.
+TEST_F(Records, DeletedMenuRecordsAreGoneFromEveryReadButKept) {
+    std::string welcome;
+    for (const auto& c : svc.call("GET", "/api/coupons", w.admin_token).body) {
+        if (c["code"] == "WELCOME10")
+            welcome = c["id"];
+    }
+    const std::string chai = w.item("Masala Chai");
+    ASSERT_EQ(svc.call("DELETE", "/api/coupons/" + welcome, w.admin_token).status, 200);
+    ASSERT_EQ(svc.call("DELETE", "/api/menu-items/" + chai, w.admin_token).status, 200);
+    const std::string drinks = svc.call("GET", "/api/categories", w.admin_token).body[2]["id"];
+    ASSERT_EQ(svc.call("DELETE", "/api/categories/" + drinks, w.admin_token).status, 200);
+
+    struct Row {
+        const char* what;
+        std::string method, path;
+        json body;
+        int status;
+    };
+    const std::vector<Row> rows = {
+        {"validate the deleted coupon", "GET", "/api/coupons/validate?code=WELCOME10", nullptr,
+         404},
+        {"delete the coupon again", "DELETE", "/api/coupons/" + welcome, nullptr, 404},
+        {"edit the deleted item", "PATCH", "/api/menu-items/" + chai, {{"price", 45}}, 404},
+        {"delete the item again", "DELETE", "/api/menu-items/" + chai, nullptr, 404},
+        {"delete the category again", "DELETE", "/api/categories/" + drinks, nullptr, 404},
+        {"add an item to the deleted category",
+         "POST",
+         "/api/menu-items",
+         {{"name", "Tea"}, {"price", 30}, {"categoryId", drinks}},
+         400},
+        {"a new coupon under the freed code",
+         "POST",
+         "/api/coupons",
+         {{"code", "WELCOME10"}, {"discountPercentage", 15}},
+         201},
+    };
+    for (const auto& row : rows) {
+        const auto a = row.body.is_null() ? svc.call(row.method, row.path, w.admin_token)
+                                          : svc.call(row.method, row.path, w.admin_token, row.body);
+        EXPECT_EQ(a.status, row.status) << row.what << ": " << a.raw;
+    }
+    auto bulk = svc.call("POST", "/api/menu-items/bulk-delete", w.admin_token, {{"ids", {chai}}});
+    EXPECT_EQ(bulk.body["count"], 0);
+    for (const auto& m : svc.call("GET", "/api/menu-items", w.staff_token).body)
+        EXPECT_NE(m["category"]["name"], "Drinks") << m["name"];
+    for (const auto& c : svc.call("GET", "/api/categories", w.staff_token).body)
+        EXPECT_NE(c["id"], drinks);
+    auto coupons = svc.call("GET", "/api/coupons", w.staff_token).body;
+    ASSERT_EQ(coupons.size(), 2u);
+    EXPECT_DOUBLE_EQ(svc.call("GET", "/api/coupons/validate?code=WELCOME10", w.staff_token)
+                         .body["discountPercentage"],
+                     15);
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM coupons WHERE code = 'WELCOME10'"), 2);
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM menu_items WHERE deleted_at IS NOT NULL"), 2);
+}
+
 TEST_F(Records, MenuBulkImportMatchesCategoriesAndBulkDeleteSkipsForeignIds) {
     auto bulk = svc.call("POST", "/api/menu-items/bulk", w.admin_token,
                          {{"restaurantId", w.rid},

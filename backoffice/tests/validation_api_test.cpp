@@ -109,6 +109,30 @@ TEST_F(Validation, BadInputsAreRefusedWithAMessageAndStoreNothing) {
          R"({"tableId":")" + w.table(0) + R"(","couponCode":"NOPE","items":[{"menuItemId":")" +
              item + R"(","quantity":1}]})",
          "staff", 400},
+        {"replay with a negative price", "POST", "/api/orders",
+         R"({"id":"off-1","tableId":")" + w.table(0) + R"(","items":[{"menuItemId":")" + item +
+             R"(","quantity":1,"price":-5}]})",
+         "staff", 400},
+        {"replay with a price as a word", "POST", "/api/orders",
+         R"({"id":"off-1","tableId":")" + w.table(0) + R"(","items":[{"menuItemId":")" + item +
+             R"(","quantity":1,"price":"cheap"}]})",
+         "staff", 400},
+        {"replay of an item no menu or order holds", "POST", "/api/orders",
+         R"({"id":"off-1","tableId":")" + w.table(0) +
+             R"(","items":[{"menuItemId":"gone","quantity":1,"price":5}]})",
+         "staff", 400},
+        {"edit without the order's id", "POST", "/api/orders",
+         R"({"editId":"e","tableId":")" + w.table(0) + R"(","items":[{"menuItemId":")" + item +
+             R"(","quantity":1}]})",
+         "staff", 400},
+        {"edit with a base that is not a list", "POST", "/api/orders",
+         R"({"id":"off-1","editId":"e","baseItems":{},"tableId":")" + w.table(0) +
+             R"(","items":[{"menuItemId":")" + item + R"(","quantity":1}]})",
+         "staff", 400},
+        {"edit id too long", "POST", "/api/orders",
+         R"({"id":"off-1","editId":")" + std::string(101, 'e') + R"(","tableId":")" + w.table(0) +
+             R"(","items":[{"menuItemId":")" + item + R"(","quantity":1}]})",
+         "staff", 400},
         {"bulk import with a bad row", "POST", "/api/menu-items/bulk",
          R"({"items":[{"name":"Ok","price":10,"category":"New"},{"name":"","price":5,"category":"New"}]})",
          "admin", 400},

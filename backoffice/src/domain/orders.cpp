@@ -23,6 +23,7 @@ using nlohmann::json;
 namespace {
 
 constexpr int64_t kMaxQuantity = 10000;
+constexpr size_t kMaxEditId = 100;
 
 std::vector<RequestedLine> lines_from(const json& list, const char* key, bool with_prices) {
     if (!list.is_array())
@@ -257,6 +258,8 @@ OrderRequest read_order_request(const json& body) {
     r.edit_id = non_empty_text(body, "editId");
     if (r.edit_id && !r.id)
         throw bad_request("editId needs the order's id");
+    if (r.edit_id && r.edit_id->size() > kMaxEditId)
+        throw bad_request("editId is too long");
     r.table_id = http::require_text(body, "tableId");
     const auto items = body.find("items");
     if (items == body.end())
