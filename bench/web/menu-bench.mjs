@@ -324,7 +324,12 @@ async function measureImport(page) {
     const observer = new MutationObserver(() => {
       if (!document.body.textContent.includes('Import Completed Successfully!') && !document.body.textContent.includes('Import Failed')) return;
       observer.disconnect();
-      resolve({ ms: performance.now() - started, text: document.querySelector('[data-testid="import-result-message"]').textContent });
+      const call = performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/menu-items/bulk')).pop();
+      resolve({
+        ms: performance.now() - started,
+        callMs: call ? call.responseEnd - call.startTime : NaN,
+        text: document.querySelector('[data-testid="import-result-message"]').textContent,
+      });
     });
     observer.observe(document.body, { childList: true, subtree: true, characterData: true });
     button.click();
@@ -371,6 +376,7 @@ try {
   console.log(`parse + map ${ROWS} rows (${reading.rows} import rows)        ${ms(median(reading.app)).padEnd(12)} ${ms(median(reading.bare))} (bare split on line ends and commas)`);
   console.log(`wizard: file chosen to mapping view on screen     ${ms(median(wizard)).padEnd(12)} -`);
   console.log(`online import, click to result view              ${ms(imported.ms).padEnd(12)} ${ms(direct.ms)} (same body from Node, the service alone)`);
+  console.log(`  of which the bulk request in the page (resource timing, preflight included): ${ms(imported.callMs)}`);
   console.log(`  the service's CPU time for that call: ${serviceCpu} ms (clock ticks of 10 ms)`);
   console.log(`menu screen: answer arrived to table painted      ${ms(median(screen.first)).padEnd(12)} ${ms(median(plain))} (all rows as plain HTML)`);
   console.log(`menu screen: answer arrived to all rows painted   ${ms(median(screen.all)).padEnd(12)} ${ms(median(plain))} (all rows as plain HTML)`);
