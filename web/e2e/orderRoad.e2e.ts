@@ -1,0 +1,468 @@
+// The offline road of an order against the real back-office: terminals built from the app's
+// own order flow, queue and sync runner (each with its own storage), driven through sequences
+// of placing, losing the connection, losing answers, reloading and syncing. Every sequence
+// ends the same way: the service holds, for each order, exactly the lines and amount of the
+// last bill printed for it, and every payment made offline is recorded once.
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import type { BillOrder, CartLine, MenuItem, Order, Table, User } from '../lib/types';
+import type { OrderFlowEnv } from '../sync/orderFlow';
+import type { SyncApi, SyncRunner } from '../sync/syncRunner';
+import { DEMO, startBackoffice, type Backoffice } from './harness';
+
+type Flow = typeof import('../sync/orderFlow');
+type Runner = typeof import('../sync/syncRunner');
+type Copies = typeof import('../sync/localCopies');
+type Pricing = typeof import('../lib/pricing');
+
+class MemoryStorage {
+  private data = new Map<string, string>();
+  getItem(key: string) {
+    return this.data.has(key) ? this.data.get(key)! : null;
+  }
+  setItem(key: string, value: string) {
+    this.data.set(key, String(value));
+  }
+  removeItem(key: string) {
+    this.data.delete(key);
+  }
+}
+
+let backoffice: Backoffice;
+let flow: Flow;
+let copies: Copies;
+let pricing: Pricing;
+let staff: { token: string; user: User };
+let admin: { token: string; user: User };
+let menu: Map<string, MenuItem>;
+/** Every bill printed in the running sequence, in the order printed, whichever terminal printed it. */
+let billLog: BillOrder[] = [];
+
+interface Answer {
+  data: unknown;
+}
+type Call = (method: string, path: string, body?: unknown) => Promise<Answer>;
+
+/** The service as the app's API client meets it: answered failures carry status and body. */
+function caller(token: string, loseAnswer: (method: string, path: string) => boolean = () => false): Call {
+  return async (method, path, body) => {
+    const res = await fetch(`${backoffice.apiBase}${path}`, {
+      method,
+      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const text = await res.text();
+    let data: unknown = text;
+    try {
+      data = JSON.parse(text);
+    } catch {
+      // a text body stays text
+    }
+    if (!res.ok) throw Object.assign(new Error(`status ${res.status}`), { response: { status: res.status, data } });
+    // The service has done it; the terminal never hears so.
+    if (loseAnswer(method, path)) throw new Error('connection lost before the answer');
+    return { data };
+  };
+}
+
+async function signIn(email: string) {
+  const res = await fetch(`${backoffice.apiBase}/auth/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ email, password: DEMO.staff.password }),
+  });
+  const body = (await res.json()) as { access_token: string; user: User };
+  return { token: body.access_token, user: body.user };
+}
+
+const seg = encodeURIComponent;
+
+function syncApi(call: Call): SyncApi {
+  return {
+    createOrder: (b) => call('POST', '/orders', b),
+    completePayment: (id, paymentMethod) => call('POST', `/orders/${seg(id)}/complete-payment`, { paymentMethod }),
+    createTable: (b) => call('POST', '/tables', b),
+    removeTable: (id) => call('DELETE', `/tables/${seg(id)}`),
+    createCategory: (b) => call('POST', '/categories', b),
+    deleteCategory: (id) => call('DELETE', `/categories/${seg(id)}`),
+    createMenuItem: (b) => call('POST', '/menu-items', b),
+    updateMenuItem: (id, b) => call('PUT', `/menu-items/${seg(id)}`, b),
+    deleteMenuItem: (id) => call('DELETE', `/menu-items/${seg(id)}`),
+    createCoupon: (b) => call('POST', '/coupons', b),
+    removeCoupon: (id) => call('DELETE', `/coupons/${seg(id)}`),
+  };
+}
+
+/** One terminal: its storage, its connection, its last bill per order, its sync runner. */
+class Terminal {
+  storage = new MemoryStorage();
+  online = true;
+  /** Requests whose answer the next sends lose, by "METHOD path-prefix". */
+  losing = new Set<string>();
+  runner: SyncRunner;
+  flow: OrderFlowEnv;
+  private call: Call;
+
+  constructor(runnerModule: Runner, storage?: MemoryStorage) {
+    if (storage) this.storage = storage;
+    this.call = caller(staff.token, (method, path) => {
+      const key = [...this.losing].find((k) => `${method} ${path}`.startsWith(k));
+      if (key) this.losing.delete(key);
+      return key !== undefined;
+    });
+    const offline = () => Promise.reject(new Error('no connection'));
+    const guarded = (fn: Call): Call => (m, p, b) => (this.online ? fn(m, p, b) : offline());
+    const call = guarded(this.call);
+    this.flow = {
+      api: {
+        create: (b) => call('POST', '/orders', b) as Promise<{ data: Order }>,
+        findOne: (id) => call('GET', `/orders/${seg(id)}`) as Promise<{ data: Order }>,
+        completePayment: (id) => call('POST', `/orders/${seg(id)}/complete-payment`, { paymentMethod: 'CASH' }) as Promise<{ data: Order }>,
+        transferTable: (id, t) => call('POST', `/orders/${seg(id)}/transfer`, { newTableId: t }),
+      },
+      queue: { storage: this.storage, events: { dispatchEvent: () => true }, newId: () => crypto.randomUUID(), now: () => new Date() },
+      isOnline: () => this.online,
+      log: { error: () => {}, warn: () => {} },
+      logOrder: async () => {},
+    };
+    this.runner = runnerModule.createSyncRunner({
+      api: syncApi(call),
+      storage: this.storage,
+      events: { dispatchEvent: () => true },
+      isOnline: () => this.online,
+      log: { error: () => {}, warn: () => {} },
+      newId: () => crypto.randomUUID(),
+      now: () => new Date(),
+    });
+  }
+
+  /** The table list as the order screen loads it: fetched and kept online, the copy offline. */
+  async tables(): Promise<Table[]> {
+    const rid = staff.user.restaurantId!;
+    if (this.online) {
+      const { data } = await this.call('GET', `/tables?restaurantId=${seg(rid)}`);
+      copies.writeLocalCopy(copies.COPY_PREFIX.tables, rid, data, this.storage);
+      return data as Table[];
+    }
+    return copies.readLocalCopy<Table[]>(copies.COPY_PREFIX.tables, rid, this.storage) ?? [];
+  }
+
+  private keepTables(tables: Table[]) {
+    copies.writeLocalCopy(copies.COPY_PREFIX.tables, staff.user.restaurantId, tables, this.storage);
+  }
+
+  /** A terminal that has shown its floor once online, as any terminal has before it goes offline. */
+  static async open(runnerModule: Runner, storage?: MemoryStorage): Promise<Terminal> {
+    const t = new Terminal(runnerModule, storage);
+    await t.tables();
+    return t;
+  }
+
+  async table(number: string): Promise<{ table: Table; all: Table[] }> {
+    const all = await this.tables();
+    return { table: all.find((t) => t.number === number)!, all };
+  }
+
+  /** What the cart loader puts in the cart for a table: its order, as this terminal can know it. */
+  async cart(table: Table): Promise<{ lines: CartLine[]; coupon: { code: string; percent: number } }> {
+    const orderId = pricing.currentOrderIdOf(table);
+    if (table.status !== 'OCCUPIED' || !orderId) return { lines: [], coupon: { code: '', percent: 0 } };
+    const found = await flow.loadOrder(this.flow, staff.user.restaurantId, orderId, 'cart');
+    if (!found) return { lines: [], coupon: { code: '', percent: 0 } };
+    const lines = pricing.cartLinesFromOrder(found.order, found.source);
+    const code = found.order.couponCode ?? '';
+    return { lines, coupon: { code, percent: code ? pricing.couponPercentFromOrder(found.order) : 0 } };
+  }
+
+  /** Picks a table, applies the change to its cart and presses the place button. */
+  async place(number: string, change: (lines: CartLine[]) => CartLine[], couponCode?: string, couponPercent?: number) {
+    const { table, all } = await this.table(number);
+    const cart = await this.cart(table);
+    const placed = await flow.placeOrder(this.flow, {
+      restaurantId: staff.user.restaurantId!,
+      table,
+      tables: all,
+      user: staff.user,
+      restaurant: { id: staff.user.restaurantId!, name: 'x', gstPercentage: 5 },
+      cart: change(cart.lines),
+      couponCode: couponCode ?? cart.coupon.code,
+      couponPercent: couponPercent ?? cart.coupon.percent,
+    });
+    if (placed.mode === 'failed') throw new Error('placing failed');
+    billLog.push(placed.bill);
+    if (placed.mode === 'online') await this.tables();
+    else this.keepTables(placed.tables);
+    return placed.bill;
+  }
+
+  async complete(number: string) {
+    const { table, all } = await this.table(number);
+    const orderId = pricing.currentOrderIdOf(table)!;
+    const done = await flow.completeOrder(this.flow, {
+      restaurantId: staff.user.restaurantId!, orderId, tableId: table.id, tableName: table.number, tables: all, billOrder: null,
+    });
+    if (done.mode === 'failed') throw new Error('completion failed');
+    if (done.finalBill) billLog.push(done.finalBill);
+    if (done.mode === 'online') await this.tables();
+    return done.finalBill;
+  }
+
+  sync() {
+    return this.runner.runSync();
+  }
+}
+
+const line = (name: string, quantity = 1): CartLine => {
+  const item = menu.get(name)!;
+  return { id: item.id, name, price: Number(item.price), quantity, category: '', image: '' };
+};
+const add = (name: string, quantity = 1) => (lines: CartLine[]) => {
+  const found = lines.find((l) => l.name === name);
+  if (!found) return [...lines, line(name, quantity)];
+  return lines.map((l) => (l === found ? { ...l, quantity: l.quantity + quantity } : l)).filter((l) => l.quantity > 0);
+};
+
+const adminCall = () => caller(admin.token);
+const lines = (items: Array<{ menuItemId?: string; id?: string; quantity: number }> | undefined) =>
+  Object.fromEntries((items ?? []).map((i) => [i.menuItemId ?? i.id, i.quantity]).sort());
+
+/** For every order billed, the service holds the lines and amount of its last bill; each payment once. */
+async function expectServiceMatchesLastBills() {
+  const staffCall = caller(staff.token);
+  const last = new Map<string, BillOrder>();
+  for (const bill of billLog) {
+    // Offline bills carry the id the order was made with: the service must know it by that too.
+    const { data } = await staffCall('GET', `/orders/${seg(String(bill.id))}`);
+    last.set((data as Order).id, bill);
+  }
+  for (const [serviceId, bill] of last) {
+    const { data } = await staffCall('GET', `/orders/${seg(serviceId)}`);
+    const order = data as Order;
+    expect({ lines: lines(order.items), final: order.finalAmount, status: order.status }).toEqual({
+      lines: lines(bill.items as Array<{ menuItemId?: string; quantity: number }>),
+      final: expect.closeTo(Number(bill.finalAmount), 6),
+      status: bill.isFinalBill ? 'COMPLETED' : 'PENDING',
+    });
+  }
+  const { data } = await adminCall()('GET', `/orders?restaurantId=${seg(staff.user.restaurantId!)}`);
+  const paidNow = (data as Order[]).filter((o) => o.status === 'COMPLETED' && last.has(o.id)).map((o) => o.id).sort();
+  const billedPaid = [...last].filter(([, b]) => b.isFinalBill).map(([id]) => id).sort();
+  expect(paidNow).toEqual(billedPaid);
+  expect(paidNow.length).toBe(new Set(paidNow).size);
+}
+
+async function freshRunnerModule(): Promise<Runner> {
+  vi.resetModules();
+  return import('../sync/syncRunner');
+}
+
+beforeAll(async () => {
+  backoffice = await startBackoffice();
+  flow = await import('../sync/orderFlow');
+  copies = await import('../sync/localCopies');
+  pricing = await import('../lib/pricing');
+  staff = await signIn(DEMO.staff.email);
+  admin = await signIn(DEMO.admin.email);
+  const { data } = await caller(staff.token)('GET', `/menu-items?restaurantId=${seg(staff.user.restaurantId!)}`);
+  menu = new Map((data as MenuItem[]).map((m) => [m.name, m]));
+});
+
+afterAll(async () => {
+  await backoffice?.stop();
+});
+
+/** Each sequence starts on a clean floor: every open order paid online, so every table is free. */
+async function clearFloor() {
+  billLog = [];
+  const { data } = await adminCall()('GET', `/orders?restaurantId=${seg(staff.user.restaurantId!)}`);
+  for (const o of data as Order[]) {
+    if (o.status === 'PENDING') await caller(staff.token)('POST', `/orders/${seg(o.id)}/complete-payment`, { paymentMethod: 'CASH' });
+  }
+}
+
+describe('the offline road of an order', () => {
+  const sequences: Array<{ name: string; run: (runner: Runner) => Promise<unknown> }> = [
+    {
+      name: 'placed online, extended offline on a table picked offline, completed offline: no line doubled, the whole bill',
+      run: async (r) => {
+        const a = await Terminal.open(r);
+        await a.place('1', add('Paneer Tikka'));
+        a.online = false;
+        await a.place('1', add('Veg Spring Roll'));
+        const bill = await a.complete('1');
+        expect(bill?.items).toHaveLength(2);
+        a.online = true;
+        await a.sync();
+        return [a];
+      },
+    },
+    {
+      name: 'made offline and changed while its first send was under way: the second send replaces the first',
+      run: async (r) => {
+        const a = await Terminal.open(r);
+        a.online = false;
+        await a.place('2', add('Veg Biryani'));
+        a.online = true;
+        const send = a.sync();
+        a.online = false;
+        await a.place('2', add('Veg Biryani', 2));
+        a.online = true;
+        await send;
+        await a.sync();
+        return [a];
+      },
+    },
+    {
+      name: 'a payment queued under the offline id after the id map was cleared still reaches its order',
+      run: async (r) => {
+        const a = await Terminal.open(r);
+        a.online = false;
+        await a.place('3', add('Butter Chicken'));
+        a.online = true;
+        await a.sync();
+        expect(a.storage.getItem('offline_sync_id_map')).toBeNull();
+        a.online = false;
+        await a.complete('3');
+        a.online = true;
+        await a.sync();
+        expect(a.storage.getItem('offline_sync_queue')).toBe('[]');
+        return [a];
+      },
+    },
+    {
+      name: 'two pages of one storage syncing at once: each order and payment once',
+      run: async () => {
+        const shared = new MemoryStorage();
+        const a = await Terminal.open(await freshRunnerModule(), shared);
+        const b = await Terminal.open(await freshRunnerModule(), shared);
+        a.online = b.online = false;
+        await a.place('4', add('Butter Naan', 2));
+        await a.place('5', add('Masala Chai'));
+        await a.complete('4');
+        a.online = b.online = true;
+        await Promise.all([a.sync(), b.sync()]);
+        await a.sync();
+        return [a, b];
+      },
+    },
+    {
+      name: 'a lost answer on every send: sent again, taken once',
+      run: async (r) => {
+        const a = await Terminal.open(r);
+        a.online = false;
+        await a.place('6', add('Fresh Lime Soda', 3));
+        await a.complete('6');
+        a.online = true;
+        a.losing.add('POST /orders');
+        await a.sync();
+        a.losing.add('POST /orders/');
+        await a.sync();
+        await a.sync();
+        expect(a.storage.getItem('offline_sync_queue')).toBe('[]');
+        return [a];
+      },
+    },
+    {
+      name: 'a reload in the middle of the queue: the new page goes on where the old one stopped',
+      run: async (r) => {
+        const a = await Terminal.open(r);
+        a.online = false;
+        await a.place('7', add('Paneer Tikka'));
+        await a.complete('7');
+        a.online = true;
+        a.losing.add('POST /orders/');
+        await a.sync();
+        const reloaded = await Terminal.open(await freshRunnerModule(), a.storage);
+        await reloaded.sync();
+        return [reloaded];
+      },
+    },
+    {
+      name: 'a line reduced and a line removed offline: the service follows',
+      run: async (r) => {
+        const a = await Terminal.open(r);
+        await a.place('8', (l) => add('Butter Naan', 3)(add('Masala Chai')(l)));
+        a.online = false;
+        await a.place('8', (l) => add('Masala Chai', -1)(add('Butter Naan', -1)(l)));
+        a.online = true;
+        await a.sync();
+        return [a];
+      },
+    },
+    {
+      name: 'lines placed online from another terminal between two offline sends stay',
+      run: async (r) => {
+        const a = await Terminal.open(r);
+        const b = await Terminal.open(r);
+        await a.place('1', add('Paneer Tikka'));
+        a.online = false;
+        await a.place('1', add('Veg Spring Roll'));
+        a.online = true;
+        await a.sync();
+        await b.place('1', add('Butter Naan'));
+        a.online = false;
+        await a.place('1', add('Masala Chai'));
+        a.online = true;
+        await a.sync();
+        const { data } = await caller(staff.token)('GET', `/orders/${seg(String(billLog[0].id))}`);
+        expect(lines((data as Order).items)).toEqual(
+          lines([line('Paneer Tikka'), line('Veg Spring Roll'), line('Butter Naan'), line('Masala Chai')]),
+        );
+        // No bill printed so far knew every line (b's did not know a's last one): the waiter's
+        // preview, read online, is the bill the guest gets, and it must hold all four.
+        const { table } = await a.table('1');
+        const preview = await flow.loadOrder(a.flow, staff.user.restaurantId, pricing.currentOrderIdOf(table)!, 'preview');
+        billLog.push(preview!.order);
+        return [a, b];
+      },
+    },
+  ];
+
+  it.each(sequences)('$name', async ({ run }) => {
+    await clearFloor();
+    await run(await import('../sync/syncRunner'));
+    await expectServiceMatchesLastBills();
+  });
+
+  it('a paid order whose coupon and menu item were deleted before the replay is recorded as billed', async () => {
+    await clearFloor();
+    const a = await Terminal.open(await import('../sync/syncRunner'));
+    const rid = staff.user.restaurantId!;
+    const { data: coupon } = await adminCall()('POST', '/coupons', { code: 'GONE15', discountPercentage: 15, restaurantId: rid });
+    const { data: item } = await adminCall()('POST', '/menu-items', {
+      name: 'Seasonal Soup', price: 130, categoryId: (menu.get('Paneer Tikka') as MenuItem & { categoryId: string }).categoryId, image: '🥣', isAvailable: true, restaurantId: rid,
+    });
+    menu.set('Seasonal Soup', item as MenuItem);
+    a.online = false;
+    await a.place('2', add('Seasonal Soup', 2), 'GONE15', 15);
+    await a.complete('2');
+    await adminCall()('DELETE', `/coupons/${seg((coupon as { id: string }).id)}`);
+    await adminCall()('DELETE', `/menu-items/${seg((item as { id: string }).id)}`);
+    a.online = true;
+    await a.sync();
+    expect(a.storage.getItem('offline_sync_dropped')).toBeNull();
+    await expectServiceMatchesLastBills();
+  });
+
+  it('an order made offline for a table another terminal has since seated is refused, kept, and lands once sent again', async () => {
+    await clearFloor();
+    const r = await import('../sync/syncRunner');
+    const dropped = await import('../sync/droppedEntries');
+    const a = await Terminal.open(r);
+    const b = await Terminal.open(r);
+    await a.tables();
+    a.online = false;
+    await a.place('3', add('Veg Biryani'));
+    await a.complete('3');
+    await b.place('3', add('Butter Chicken'));
+    a.online = true;
+    await a.sync();
+    const kept = dropped.readDropped(a.storage);
+    expect(kept.map((d) => [d.entry.type, d.status])).toEqual([['CREATE_ORDER', 409], ['COMPLETE_PAYMENT', 404]]);
+    // b's guests leave; a's waiter sends the two again.
+    await b.complete('3');
+    for (const d of kept) dropped.sendAgain(d.entry.id, a.storage, { dispatchEvent: () => true });
+    await a.sync();
+    expect(dropped.readDropped(a.storage)).toEqual([]);
+    await expectServiceMatchesLastBills();
+  });
+});
