@@ -86,6 +86,7 @@ describe('the offline road in the browser', () => {
     const second = await first.context().newPage();
     await second.goto(first.url());
     await second.getByRole('heading', { name: 'Select a Table' }).waitFor();
+    await first.getByTestId('table-tile-8').waitFor();
     await goOffline(first);
     await placeFor(first, '3', ['Butter Naan', 'Masala Chai']);
     await completeFromCart(first, '3');
@@ -106,6 +107,7 @@ describe('the offline road in the browser', () => {
   test('a change the service refuses is shown and sent again on the user\'s word', async () => {
     const page = await openPos(browser);
     const alerts = answerDialogs(page);
+    await page.getByTestId('table-tile-8').waitFor();
     await goOffline(page);
     await placeFor(page, '5', ['Butter Chicken']);
     await completeFromCart(page, '5');
@@ -122,6 +124,8 @@ describe('the offline road in the browser', () => {
     const notSent = page.getByRole('button', { name: '2 not sent' });
     await notSent.waitFor({ timeout: 15_000 });
     expect(await queueLength(page)).toBe(0);
+    // The table picker covers the whole screen, header included.
+    await page.getByRole('button', { name: 'Close' }).click();
     await notSent.click();
     const list = page.getByRole('dialog', { name: 'Changes not sent' });
     const rows = list.locator('tbody tr');
