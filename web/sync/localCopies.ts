@@ -52,12 +52,6 @@ export interface CopySource<T = unknown> {
   apply: (data: T) => void;
 }
 
-/**
- * copy-only: offline, only the copies are read.
- * copy-else-fetch: offline, a missing copy still lets the load try the fetch.
- * copy-first: the copy is shown before anything else; online the fetch then replaces it,
- *   and a failed fetch leaves what is shown.
- */
 /** Keeps each source's data type between its fetch and its use on the screen. */
 export function copySource<T>(
   prefix: CopyPrefix,
@@ -67,6 +61,12 @@ export function copySource<T>(
   return { prefix, fetch, apply } as unknown as CopySource;
 }
 
+/**
+ * copy-only: offline, only the copies are read.
+ * copy-else-fetch: offline, a missing copy still lets the load try the fetch.
+ * copy-first: the copy is shown before anything else; online the fetch then replaces it,
+ *   and a failed fetch leaves what is shown.
+ */
 export type CopyVariant = 'copy-only' | 'copy-else-fetch' | 'copy-first';
 
 /** Fetched after the main set and only stored, never shown; its failure is not the load's. */

@@ -288,11 +288,26 @@ export type Transferred =
   /** `message` is the service's own reason, when its answer gave one. */
   | { outcome: 'failed'; message: string | undefined };
 
-/** Moves an open order to another table; the service moves the tables' occupation with it. */
-export async function transferOrder(env: OrderFlowEnv, orderId: string, newTableId: string): Promise<Transferred> {
+/**
+ * Moves an open order to another table; the service moves the tables' occupation with it. An
+ * offline edit of the order still queued moves along, or its replay would seat the order back
+ * at the table it left.
+ */
+export async function transferOrder(
+  env: OrderFlowEnv,
+  orderId: string,
+  target: Pick<Table, 'id' | 'number'>,
+): Promise<Transferred> {
   if (!env.isOnline()) return { outcome: 'offline' };
   try {
-    await env.api.transferTable(orderId, newTableId);
+    await env.api.transferTable(orderId, target.id);
+    const queued = readSyncQueue(env.queue.storage).find((e) => e.type === 'CREATE_ORDER' && e.payload?.id === orderId);
+    if (queued) {
+      const payload = queued.payload as unknown as SyncPayloads['CREATE_ORDER'];
+      enqueueOperation('CREATE_ORDER', { ...payload, tableId: target.id }, env.queue);
+      const record = findOfflineOrder(orderId, env.queue.storage);
+      if (record) upsertOfflineOrder({ ...record, tableId: target.id, tableName: target.number }, env.queue.storage);
+    }
     return { outcome: 'moved' };
   } catch (error) {
     env.log.error('Failed to transfer table:', describeFailure(error));

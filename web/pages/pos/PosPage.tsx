@@ -181,7 +181,7 @@ export default function PosPage() {
   const transfer = async (target: Table) => {
     const orderId = selectedTable ? currentOrderIdOf(selectedTable) : null;
     if (!selectedTableId || !orderId) return;
-    const moved = await transferOrder(flow, orderId, target.id);
+    const moved = await transferOrder(flow, orderId, target);
     if (moved.outcome === 'offline') {
       alert('Table transfer requires online connection.');
       return;

@@ -90,7 +90,7 @@ export default function TablesPage() {
   const transfer = async (target: Table) => {
     const orderId = selected ? currentOrderIdOf(selected) : null;
     if (!orderId) return;
-    const moved = await transferOrder(flow, orderId, target.id);
+    const moved = await transferOrder(flow, orderId, target);
     if (moved.outcome === 'offline') {
       alert('Transfer Table is only available when online to prevent sync conflicts.');
       return;

@@ -208,14 +208,25 @@ function refusal(status: number, data: unknown): AxiosError {
 describe('moving an order to another table', () => {
   it('offline: the service is not asked', async () => {
     const { env: e } = env(false);
-    expect(await transferOrder(e, 'o-1', 't-2')).toEqual({ outcome: 'offline' });
+    expect(await transferOrder(e, 'o-1', { id: 't-2', number: '2' })).toEqual({ outcome: 'offline' });
     expect(e.api.transferTable).not.toHaveBeenCalled();
   });
 
   it('online: the order moves to the table asked for', async () => {
     const { env: e } = env(true);
-    expect(await transferOrder(e, 'o-1', 't-2')).toEqual({ outcome: 'moved' });
+    expect(await transferOrder(e, 'o-1', { id: 't-2', number: '2' })).toEqual({ outcome: 'moved' });
     expect(e.api.transferTable).toHaveBeenCalledWith('o-1', 't-2');
+  });
+
+  it('an offline edit of the order still queued moves along, so its replay seats the order where it went', async () => {
+    upsertOfflineOrder(offlineRecord('o-1', { editId: 'e1', baseItems: [] }));
+    localStorage.setItem('offline_sync_queue', JSON.stringify([
+      { id: 'q1', type: 'CREATE_ORDER', payload: { id: 'o-1', restaurantId: R, tableId: 't1', items: [], couponCode: null, editId: 'e1', baseItems: [] }, timestamp: '' },
+    ]));
+    const { env: e } = env(true);
+    await transferOrder(e, 'o-1', { id: 't-2', number: '2' });
+    expect(queue().map((q) => [q.id, q.payload.tableId, q.payload.editId])).toEqual([['q1', 't-2', 'e1']]);
+    expect(JSON.parse(localStorage.getItem('offline_orders_queue')!)[0]).toMatchObject({ tableId: 't-2', tableName: '2' });
   });
 
   it.each([
@@ -224,7 +235,7 @@ describe('moving an order to another table', () => {
     { name: 'no answer at all', error: new AxiosError('Network Error', 'ERR_NETWORK'), message: undefined },
   ])('a refusal with $name gives that message and is logged', async ({ error, message }) => {
     const { env: e } = env(true, { transferTable: vi.fn().mockRejectedValue(error) });
-    expect(await transferOrder(e, 'o-1', 't-2')).toEqual({ outcome: 'failed', message });
+    expect(await transferOrder(e, 'o-1', { id: 't-2', number: '2' })).toEqual({ outcome: 'failed', message });
     expect(e.log.error).toHaveBeenCalledWith('Failed to transfer table:', expect.any(String));
   });
 });
