@@ -15,7 +15,7 @@ import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { createServer as createNetServer } from 'node:net';
-import { tmpdir } from 'node:os';
+import { cpus, loadavg, tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -172,6 +172,11 @@ async function timeSearch(page, text, want) {
 }
 
 async function main() {
+  // A first start on a port of its own creates the schema and the demo accounts; the network is
+  // added while it is down.
+  await stop(await startBackoffice(await freePort(), 'http://127.0.0.1'));
+  const seedSeconds = seed();
+
   const port = await freePort();
   const apiBase = `http://127.0.0.1:${port}/api`;
   const appDir = path.join(work, 'app');
@@ -181,10 +186,6 @@ async function main() {
   const server = await serveStatic(appDir);
   cleanups.push(() => new Promise((resolve) => server.close(resolve)));
   const origin = `http://127.0.0.1:${server.address().port}`;
-
-  // First start creates the schema and the demo accounts; the network is added while it is down.
-  await stop(await startBackoffice(port, origin));
-  const seedSeconds = seed();
   const office = await startBackoffice(port, origin);
   cleanups.push(() => stop(office));
 
@@ -238,6 +239,7 @@ async function main() {
   const orders = RESTAURANTS * ORDERS_PER_DAY * 365;
   const verdict = (ms) => (ms <= GOAL_MS ? 'met' : 'NOT met');
   console.log(`restaurant explorer: ${count} restaurants, ${orders.toLocaleString('en-US')} paid orders (${ORDERS_PER_DAY} a day for a year each, two lines each), seeded in ${seedSeconds.toFixed(1)} s`);
+  console.log(`load average at the end: ${loadavg().map((l) => l.toFixed(1)).join(' ')} on ${cpus().length} cores`);
   console.log(`service answer times (median / slowest of ${RUNS}, loopback)`);
   console.log(`  GET /restaurants                    : ${list.median.toFixed(1)} / ${list.max.toFixed(1)} ms (${(list.bytes / 1024).toFixed(0)} KB)  goal <= ${GOAL_MS} ms: ${verdict(list.median)}`);
   console.log(`  GET /restaurants/analytics/global   : ${global.median.toFixed(1)} / ${global.max.toFixed(1)} ms (${(global.bytes / 1024).toFixed(0)} KB)  goal <= ${GOAL_MS} ms: ${verdict(global.median)}`);
