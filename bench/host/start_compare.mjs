@@ -56,11 +56,20 @@ const backoffice = createServer((req, res) => {
   });
   res.end(req.method === 'OPTIONS' ? undefined : '{}');
 });
-await new Promise((ok, fail) => {
-  backoffice.once('error', (err) =>
-    fail(new Error(`cannot listen on 127.0.0.1:8787, the back-office address of the web build (${err.code}); stop what holds it`)));
-  backoffice.listen(8787, '127.0.0.1', ok);
-});
+// Tests of this machine may hold the address for a while (the host's order-road test): wait.
+for (let attempt = 0; ; attempt++) {
+  const error = await new Promise((ok) => {
+    backoffice.once('error', ok);
+    backoffice.listen(8787, '127.0.0.1', () => ok(null));
+  });
+  if (!error) break;
+  if (error.code !== 'EADDRINUSE' || attempt === 120) {
+    console.error(`start_compare: cannot listen on 127.0.0.1:8787, the back-office address of the web build (${error.code})`);
+    process.exit(2);
+  }
+  if (attempt === 0) console.log('127.0.0.1:8787 is in use; waiting for it to be free');
+  await sleep(1000);
+}
 
 // dist/ over loopback for Chromium, with the host's fallback to index.html.
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png', '.svg': 'image/svg+xml' };

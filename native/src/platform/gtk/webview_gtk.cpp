@@ -273,15 +273,7 @@ RunOutcome run_application(const AppContext& context, const BridgeSetup& bridge)
     // GL compositing costs about 90 MB for nothing this page needs.
     webkit_settings_set_hardware_acceleration_policy(view_settings.get(),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    // Nothing of the page plays media, draws WebGL or goes back to a cached page; off, those
-    // parts of the web process are never set up.
     webkit_settings_set_enable_developer_extras(view_settings.get(), FALSE);
-    webkit_settings_set_enable_media(view_settings.get(), FALSE);
-    webkit_settings_set_enable_mediasource(view_settings.get(), FALSE);
-    webkit_settings_set_enable_webaudio(view_settings.get(), FALSE);
-    webkit_settings_set_enable_webgl(view_settings.get(), FALSE);
-    webkit_settings_set_enable_page_cache(view_settings.get(), FALSE);
-    webkit_web_context_set_spell_checking_enabled(web_context.get(), FALSE);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     state.window = window;
