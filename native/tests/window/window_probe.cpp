@@ -21,6 +21,7 @@
 #include <string>
 
 #include "export_road.hpp"
+#include "file_drop.hpp"
 #include "host/app_context.hpp"
 #include "host/bridge.hpp"
 #include "order_road.hpp"
@@ -70,7 +71,13 @@ int shown_windows() {
     int count = 0;
     GList* windows = gtk_window_list_toplevels();
     for (GList* item = windows; item != nullptr; item = item->next) {
-        count += gtk_widget_get_mapped(GTK_WIDGET(item->data)) ? 1 : 0;
+        // The probe's own window that offers a file for dropping does not count.
+        const bool offered =
+            std::string(gtk_widget_get_name(GTK_WIDGET(item->data))) == "drop-source";
+        // Nor does the drag icon, a popup of GTK's own.
+        const bool popup =
+            gtk_window_get_window_type(GTK_WINDOW(item->data)) != GTK_WINDOW_TOPLEVEL;
+        count += gtk_widget_get_mapped(GTK_WIDGET(item->data)) && !offered && !popup ? 1 : 0;
     }
     g_list_free(windows);
     return count;
@@ -83,6 +90,12 @@ bool probe_handler(plovani::CommandCall call) {
     }
     if (call.name == "probe_windows") {
         call.responder.resolve(shown_windows());
+        return true;
+    }
+    if (call.name == "probe_drop") {
+        const auto& args = std::get<nlohmann::json>(call.payload);
+        plovani::probe::drop_file_on_view(args.value("x", 0), args.value("y", 0));
+        call.responder.resolve(nullptr);
         return true;
     }
     if (call.name == "probe_report") {
@@ -125,6 +138,7 @@ int main(int argc, char** argv) {
     plovani::CommandHandler handler = probe_handler;
     if (mode == "test") {
         g_orders_dir = argv[2];
+        plovani::probe::offer_file_for_dropping(g_orders_dir + "/dropped-menu.csv");
         plovani::probe::watch_page_dialogs(answer_dialog);
     } else if (mode == "order") {
         plovani::probe::start_order_road(argv[2]);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@ class HostWindow : public testing::Test {
                 ("plovani-window-" +
                  std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         fs::create_directories(root_ / "orders");
+        std::ofstream(root_ / "orders" / "dropped-menu.csv") << "name,price\nTea,20\n";
         // GLib's own lookup of the per-user folders; the program itself reads no variable.
         setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
         setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
@@ -111,7 +114,14 @@ TEST_F(HostWindow, SaveOrderLocallyFromThePageWritesTheCsv) {
 }
 
 TEST_F(HostWindow, NothingNavigatesAwayOrOpensAWindow) {
+    // A file dropped outside the page's drop area, links, scripts and frames: all stay.
     EXPECT_EQ(first_.report["stayed"], true);
+    // The second drop, on the page's drop area, shows the drags were real file drops.
+    const nlohmann::json& dropped = first_.report["dropped"];
+    ASSERT_TRUE(dropped.is_object()) << dropped;
+    EXPECT_NE(std::find(dropped["types"].begin(), dropped["types"].end(), "text/uri-list"),
+              dropped["types"].end())
+        << dropped;
     EXPECT_EQ(first_.report["frame"], "about:blank");
     EXPECT_EQ(first_.report["opened"], "nothing");
     EXPECT_EQ(first_.report["windows"], 1);
