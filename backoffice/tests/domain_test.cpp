@@ -1,3 +1,4 @@
+#include "domain/login_throttle.hpp"
 #include "domain/order_placement.hpp"
 #include "domain/pricing.hpp"
 #include "domain/staff_email.hpp"
@@ -175,4 +176,89 @@ TEST(Placement, ApplyChangeTable) {
             got.push_back({l.kept, l.menu_item_id, l.price, l.quantity});
         EXPECT_EQ(got, row.expected) << row.what;
     }
+}
+
+TEST(StaffEmail, VenueIsTheNamesLettersAndDigits) {
+    EXPECT_EQ(d::staff_venue("Cafe One"), d::staff_venue("cafe-one"));
+    EXPECT_EQ(d::staff_venue("Café 21"), "caf21");
+    EXPECT_EQ(d::staff_venue("ÄÖÜ ..."), "");
+}
+
+namespace {
+using Clock = d::LoginThrottle::Clock;
+d::LoginThrottle::Policy policy(size_t max_keys = 100) {
+    return {
+        3,   std::chrono::seconds(2), std::chrono::seconds(10), std::chrono::seconds(60), max_keys,
+        true};
+}
+} // namespace
+
+TEST(LoginThrottle, WaitsGrowFromTheLastFreeFailureAndASuccessClears) {
+    d::LoginThrottle t(policy());
+    const auto t0 = Clock::now();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(t.begin("a", t0).seconds, 0);
+        t.failed("a", t0);
+    }
+    ASSERT_EQ(t.begin("a", t0).seconds, 0);
+    t.failed("a", t0);
+    // Wait 2 s, then 4, 8, and never more than 10.
+    EXPECT_EQ(t.begin("a", t0).seconds, 2);
+    EXPECT_EQ(t.begin("b", t0).seconds, 0);
+    t.ended("b");
+    ASSERT_EQ(t.begin("a", t0 + std::chrono::seconds(2)).seconds, 0);
+    t.failed("a", t0 + std::chrono::seconds(2));
+    EXPECT_EQ(t.begin("a", t0 + std::chrono::seconds(2)).seconds, 4);
+    auto now = t0 + std::chrono::seconds(6);
+    for (int expected : {8, 10, 10}) {
+        ASSERT_EQ(t.begin("a", now).seconds, 0);
+        t.failed("a", now);
+        EXPECT_EQ(t.begin("a", now).seconds, expected);
+        now += std::chrono::seconds(expected);
+    }
+    ASSERT_EQ(t.begin("a", now).seconds, 0);
+    t.succeeded("a");
+    ASSERT_EQ(t.begin("a", now).seconds, 0);
+    t.failed("a", now);
+    EXPECT_EQ(t.begin("a", now).seconds, 0);
+    t.ended("a");
+    // A key left alone long enough starts afresh.
+    d::LoginThrottle u(policy());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(u.begin("a", t0).seconds, 0);
+        u.failed("a", t0);
+    }
+    EXPECT_EQ(u.begin("a", t0 + std::chrono::seconds(61)).seconds, 0);
+}
+
+TEST(LoginThrottle, SimultaneousAttemptsGetNoMoreThanTheFreeTries) {
+    d::LoginThrottle t(policy());
+    const auto now = Clock::now();
+    int started = 0;
+    for (int i = 0; i < 10; ++i) {
+        const auto wait = t.begin("a", now);
+        started += wait.seconds == 0;
+        EXPECT_TRUE(wait.seconds == 0 || wait.busy);
+    }
+    EXPECT_EQ(started, 3);
+    // One that ends without a verdict gives its place back.
+    t.ended("a");
+    EXPECT_EQ(t.begin("a", now).seconds, 0);
+}
+
+TEST(LoginThrottle, TheTableStaysWithinItsBound) {
+    d::LoginThrottle t(policy(50));
+    const auto now = Clock::now();
+    for (int i = 0; i < 1000; ++i) {
+        const std::string key = "k" + std::to_string(i);
+        if (t.begin(key, now).seconds == 0)
+            t.failed(key, now);
+    }
+    EXPECT_LE(t.size(), 50u);
+}
+
+TEST(LoginThrottle, TheMessageSaysHowLong) {
+    EXPECT_EQ(d::throttled_message(1), "Too many failed sign-ins; try again in 1 second.");
+    EXPECT_EQ(d::throttled_message(45), "Too many failed sign-ins; try again in 45 seconds.");
+    EXPECT_EQ(d::throttled_message(61), "Too many failed sign-ins; try again in 2 minutes.");
 }

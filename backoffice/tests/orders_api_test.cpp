@@ -192,7 +192,7 @@ TEST_F(Orders, TransferMovesTheOrderAndBothTablesStates) {
         svc.call("POST", "/api/tables", w.other_admin_token, {{"number", "X"}, {"capacity", 2}});
     auto foreign = svc.call("POST", "/api/orders/" + id + "/transfer", w.staff_token,
                             {{"newTableId", foreign_table.body["id"]}});
-    EXPECT_EQ(foreign.status, 409);
+    EXPECT_EQ(foreign.status, 404);
     EXPECT_TRUE(foreign.body["message"].is_string());
 
     auto moved = svc.call("POST", "/api/orders/" + id + "/transfer", w.staff_token,

@@ -65,6 +65,37 @@ TEST_F(Records, PasswordChangesOnlyForOneselfOrByTheSuperAdministrator) {
               200);
     EXPECT_NO_THROW(svc.login("owner2@venue.test", "rotated9"));
     EXPECT_THROW(svc.login("owner2@venue.test", "secret99"), std::runtime_error);
+    // The network resets restaurant admins only.
+    svc.db().exec("INSERT INTO users (id, restaurant_id, name, email, role, password_hash, "
+                  "created_at, updated_at) VALUES ('super-2', NULL, 'Second', "
+                  "'second@plovani.demo', 'SUPER_ADMIN', 'unused', '', '')");
+    for (const std::string& id : {w.staff_id, std::string("super-2")}) {
+        auto a = svc.call("PATCH", "/api/users/" + id + "/password", w.super_token,
+                          {{"password", "taken-over"}});
+        EXPECT_EQ(a.status, 403) << id;
+    }
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM users WHERE password_hash = 'unused'"), 1);
+    EXPECT_NO_THROW(svc.login("super@plovani.demo", kPassword));
+}
+
+TEST_F(Records, AChangedPasswordEndsTheAccountsOtherSessions) {
+    const std::string second = svc.login("admin@plovani.demo", kPassword);
+    ASSERT_EQ(svc.call("PATCH", "/api/users/" + w.admin_id + "/password", w.admin_token,
+                       {{"password", "changed1"}})
+                  .status,
+              200);
+    // The session that made the change stays; the one elsewhere ends.
+    EXPECT_EQ(svc.call("GET", "/api/tables", w.admin_token).status, 200);
+    EXPECT_EQ(svc.call("GET", "/api/tables", second).status, 401);
+    // A reset by the network ends all of them.
+    const std::string third = svc.login("admin@plovani.demo", "changed1");
+    ASSERT_EQ(svc.call("PATCH", "/api/users/" + w.admin_id + "/password", w.super_token,
+                       {{"password", "changed2"}})
+                  .status,
+              200);
+    EXPECT_EQ(svc.call("GET", "/api/tables", w.admin_token).status, 401);
+    EXPECT_EQ(svc.call("GET", "/api/tables", third).status, 401);
+    EXPECT_EQ(svc.call("GET", "/api/tables", w.staff_token).status, 200);
 }
 
 TEST_F(Records, RestaurantSettingsByRole) {
@@ -379,10 +410,12 @@ TEST_F(Records, EveryMenuWriteShowsInTheNextList) {
 
 TEST_F(Records, ADeletedRestaurantsMenuIsNotServedFromTheCache) {
     const std::string query = "/api/menu-items?restaurantId=" + w.other_rid;
-    ASSERT_EQ(svc.call("GET", query, w.super_token).status, 200);
-    ASSERT_EQ(svc.call("GET", query, w.super_token).status, 200);
+    ASSERT_EQ(svc.call("GET", query, w.other_admin_token).status, 200);
+    ASSERT_EQ(svc.call("GET", query, w.other_admin_token).status, 200);
     ASSERT_EQ(svc.call("DELETE", "/api/restaurants/" + w.other_rid, w.super_token).status, 200);
-    EXPECT_EQ(svc.call("GET", query, w.super_token).status, 404);
+    // Its people went with it; nobody else reads its menu.
+    EXPECT_EQ(svc.call("GET", query, w.other_admin_token).status, 401);
+    EXPECT_EQ(svc.call("GET", query, w.super_token).status, 403);
 }
 
 } // namespace

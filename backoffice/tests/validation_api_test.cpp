@@ -157,6 +157,166 @@ TEST_F(Validation, BadInputsAreRefusedWithAMessageAndStoreNothing) {
     }
 }
 
+struct HostileCase {
+    const char* what;
+    const char* method;
+    std::string path;
+    std::string body;
+    const char* who;
+    const char* message;
+};
+
+TEST_F(Validation, HostileBodiesAreRefusedWithAMessageNamingTheField) {
+    const std::string cat = svc.call("GET", "/api/categories", w.admin_token).body[0]["id"];
+    const std::string item = w.item("Masala Chai");
+    const std::string settings = "/api/restaurants/" + w.rid + "/settings";
+    const std::string huge(10000, 'x');
+    auto dish = [&](const std::string& price) {
+        return R"({"name":"X","price":)" + price + R"(,"categoryId":")" + cat + R"("})";
+    };
+    const std::vector<HostileCase> cases = {
+        {"a price past every total", "POST", "/api/menu-items", dish("1.79e308"), "admin",
+         "price must be below 10,000,000"},
+        {"a price of ten million", "PATCH", "/api/menu-items/" + item, R"({"price":10000000})",
+         "admin", "price must be below 10,000,000"},
+        {"a hex price text", "POST", "/api/menu-items", dish(R"("0x10")"), "admin",
+         "price must be a plain decimal number"},
+        {"an exponent price text", "POST", "/api/menu-items", dish(R"("1e3")"), "admin",
+         "price must be a plain decimal number"},
+        {"an infinite price text", "POST", "/api/menu-items", dish(R"("inf")"), "admin",
+         "price must be a plain decimal number"},
+        {"a hex rate text", "PATCH", settings, R"({"gstPercentage":"0x10"})", "admin",
+         "gstPercentage must be a plain decimal number"},
+        {"a NUL table number", "POST", "/api/tables", R"({"number":"\u0000","capacity":2})",
+         "staff", "number must not contain control characters"},
+        {"a line break in a name", "POST", "/api/categories", R"({"name":"Soups\nand more"})",
+         "admin", "name must not contain control characters"},
+        {"a C1 control in a code", "POST", "/api/coupons",
+         R"({"code":"A\u0085B","discountPercentage":5})", "admin",
+         "code must not contain control characters"},
+        {"a huge item name", "POST", "/api/menu-items",
+         R"({"name":")" + huge + R"(","price":1,"categoryId":")" + cat + R"("})", "admin",
+         "name must be at most 200 characters"},
+        {"a huge description", "PATCH", "/api/menu-items/" + item,
+         R"({"description":")" + huge + R"("})", "admin",
+         "description must be at most 1000 characters"},
+        {"a huge image text", "PATCH", "/api/menu-items/" + item, R"({"image":")" + huge + R"("})",
+         "admin", "image must be at most 64 characters"},
+        {"a huge address", "PATCH", settings, R"({"address":")" + huge + R"("})", "admin",
+         "address must be at most 300 characters"},
+        {"a huge phone", "PATCH", settings, R"({"phone":")" + huge + R"("})", "admin",
+         "phone must be at most 32 characters"},
+        {"a huge staff name", "POST", "/api/users",
+         R"({"name":")" + huge + R"(","email":"x","password":"123456"})", "admin",
+         "name must be at most 120 characters"},
+        {"a huge login name", "POST", "/api/users",
+         R"({"name":"X","email":")" + huge + R"(","password":"123456"})", "admin",
+         "email must be at most 64 characters"},
+        {"a huge restaurant name", "POST", "/api/restaurants",
+         R"({"name":")" + huge + R"(","adminEmail":"a@b.cd","adminPassword":"123456"})", "super",
+         "name must be at most 120 characters"},
+        {"a huge admin e-mail", "POST", "/api/restaurants",
+         R"({"name":"Huge","adminEmail":")" + huge + R"(@b.cd","adminPassword":"123456"})", "super",
+         "adminEmail must be at most 254 characters"},
+        {"a huge sign-in e-mail", "POST", "/api/auth/login",
+         R"({"email":")" + huge + R"(","password":"123456"})", "none",
+         "email must be at most 254 characters"},
+        {"a fractional quantity", "POST", "/api/orders",
+         R"({"tableId":")" + w.table(0) + R"(","items":[{"menuItemId":")" + item +
+             R"(","quantity":2.5}]})",
+         "staff", "quantity must be a whole number"},
+        {"a quantity past its bound", "POST", "/api/orders",
+         R"({"tableId":")" + w.table(0) + R"(","items":[{"menuItemId":")" + item +
+             R"(","quantity":1e12}]})",
+         "staff", "quantity must be between 1 and 10000"},
+        {"a name of letters no login can use", "POST", "/api/restaurants",
+         R"({"name":"ÄÖÜ","adminEmail":"a@b.cd","adminPassword":"123456"})", "super",
+         "The name needs at least one letter or digit (a-z, 0-9): staff logins are made from "
+         "them"},
+    };
+    for (const auto& c : cases) {
+        const int64_t before = stored();
+        const std::string print = fingerprint();
+        const std::string who = c.who;
+        const std::string token = who == "admin"   ? w.admin_token
+                                  : who == "staff" ? w.staff_token
+                                  : who == "super" ? w.super_token
+                                                   : std::string();
+        auto a = svc.call_raw(c.method, c.path, token, c.body);
+        EXPECT_EQ(a.status, 400) << c.what << ": " << a.raw;
+        EXPECT_EQ(a.body.value("message", ""), c.message) << c.what;
+        EXPECT_EQ(stored(), before) << c.what;
+        EXPECT_EQ(fingerprint(), print) << c.what;
+    }
+}
+
+TEST_F(Validation, AnOrderAtEveryBoundKeepsFiniteTotals) {
+    const std::string cat = svc.call("GET", "/api/categories", w.admin_token).body[0]["id"];
+    auto dish = svc.call("POST", "/api/menu-items", w.admin_token,
+                         {{"name", "Gold"}, {"price", "9999999.99"}, {"categoryId", cat}});
+    ASSERT_EQ(dish.status, 201) << dish.raw;
+    json lines = json::array();
+    for (int i = 0; i < 500; ++i)
+        lines.push_back({{"menuItemId", dish.body["id"]}, {"quantity", 10000}});
+    auto order =
+        svc.call("POST", "/api/orders", w.staff_token, {{"tableId", w.table(0)}, {"items", lines}});
+    ASSERT_EQ(order.status, 201) << order.raw.substr(0, 300);
+    EXPECT_TRUE(order.body["finalAmount"].is_number());
+    lines.push_back(lines[0]);
+    auto over =
+        svc.call("POST", "/api/orders", w.staff_token, {{"tableId", w.table(1)}, {"items", lines}});
+    EXPECT_EQ(over.status, 400);
+    EXPECT_EQ(over.body["message"], "items must hold at most 500 lines");
+    ASSERT_EQ(svc.call("POST",
+                       "/api/orders/" + order.body["id"].get<std::string>() + "/complete-payment",
+                       w.staff_token, json::object())
+                  .status,
+              200);
+    auto figures = svc.call("GET", "/api/restaurants/" + w.rid + "/analytics", w.admin_token);
+    EXPECT_TRUE(figures.body["todayRevenue"].is_number()) << figures.raw;
+    auto network = svc.call("GET", "/api/restaurants/analytics/global", w.super_token);
+    EXPECT_TRUE(network.body["overview"]["totalRevenue"].is_number()) << network.raw;
+}
+
+TEST_F(Validation, RestaurantNamesGiveStaffLoginsOfTheirOwn) {
+    auto first = svc.call(
+        "POST", "/api/restaurants", w.super_token,
+        {{"name", "Cafe One"}, {"adminEmail", "one@cafe.test"}, {"adminPassword", "123456"}});
+    ASSERT_EQ(first.status, 201) << first.raw;
+    const std::string expected =
+        "Another restaurant's name has the same letters and digits, which would give both the "
+        "same staff logins; choose a different name";
+    auto second = svc.call(
+        "POST", "/api/restaurants", w.super_token,
+        {{"name", "cafe-one"}, {"adminEmail", "two@cafe.test"}, {"adminPassword", "123456"}});
+    EXPECT_EQ(second.status, 409);
+    EXPECT_EQ(second.body["message"], expected);
+    auto rename = svc.call("PATCH", "/api/restaurants/" + w.other_rid + "/settings", w.super_token,
+                           {{"name", "CAFE ONE!"}});
+    EXPECT_EQ(rename.status, 409);
+    EXPECT_EQ(rename.body["message"], expected);
+    // Renaming within the same letters is no collision with itself.
+    EXPECT_EQ(svc.call("PATCH",
+                       "/api/restaurants/" + first.body["id"].get<std::string>() + "/settings",
+                       w.super_token, {{"name", "CAFE-ONE"}})
+                  .status,
+              200);
+    EXPECT_EQ(svc.call("PATCH", "/api/restaurants/" + w.other_rid + "/settings", w.super_token,
+                       {{"name", "second venue"}})
+                  .status,
+              200);
+    // A taken staff login is refused without saying whose it is.
+    auto admin = svc.login("one@cafe.test", "123456");
+    ASSERT_EQ(svc.call("POST", "/api/users", admin,
+                       {{"name", "Anna"}, {"email", "anna"}, {"password", "123456"}})
+                  .status,
+              201);
+    auto again = svc.call("POST", "/api/users", admin,
+                          {{"name", "Anna"}, {"email", "Anna"}, {"password", "123456"}});
+    EXPECT_EQ(again.status, 409);
+    EXPECT_EQ(again.body["message"], "This login name is already taken; choose another");
+}
+
 TEST_F(Validation, BodyOverFiveMebibytesIs413) {
     const std::string big = R"({"name":")" + std::string(5 * 1024 * 1024 + 10, 'a') + R"("})";
     auto a = svc.call_raw("POST", "/api/categories", w.admin_token, big);

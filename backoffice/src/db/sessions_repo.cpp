@@ -30,4 +30,12 @@ void delete_expired_sessions(Connection& conn, int64_t now) {
     conn.prepare("DELETE FROM sessions WHERE expires_at <= ?").bind(1, now).run();
 }
 
+void delete_user_sessions(Connection& conn, const std::string& user_id,
+                          const std::string& kept_token_hash) {
+    conn.prepare("DELETE FROM sessions WHERE user_id = ? AND token_hash IS NOT ?")
+        .bind(1, user_id)
+        .bind_blob(2, kept_token_hash.data(), static_cast<int>(kept_token_hash.size()))
+        .run();
+}
+
 } // namespace plovani::db

@@ -24,10 +24,14 @@ namespace {
 
 constexpr int64_t kMaxQuantity = 10000;
 constexpr size_t kMaxEditId = 100;
+constexpr size_t kMaxLines = 500;
 
 std::vector<RequestedLine> lines_from(const json& list, const char* key, bool with_prices) {
     if (!list.is_array())
         throw bad_request(std::string(key) + " must be a list");
+    // With the price and quantity bounds, no total can overflow.
+    if (list.size() > kMaxLines)
+        throw bad_request(std::string(key) + " must hold at most 500 lines");
     std::vector<RequestedLine> out;
     for (const auto& item : list) {
         if (!item.is_object())
@@ -37,9 +41,7 @@ std::vector<RequestedLine> lines_from(const json& list, const char* key, bool wi
         if (line.quantity < 1 || line.quantity > kMaxQuantity)
             throw bad_request("quantity must be between 1 and 10000");
         if (with_prices) {
-            line.price = http::optional_number_or_text(item, "price");
-            if (line.price && *line.price < 0)
-                throw bad_request("price must not be negative");
+            line.price = http::optional_price(item, "price");
         }
         out.push_back(std::move(line));
     }

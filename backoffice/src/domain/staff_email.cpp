@@ -29,13 +29,17 @@ std::optional<std::string> staff_login_email(std::string_view prefix,
     }
     if (local.empty())
         return std::nullopt;
+    return local + "." + staff_venue(restaurant_name) + "@" + std::string(domain);
+}
+
+std::string staff_venue(std::string_view restaurant_name) {
     std::string venue;
     for (char c : restaurant_name) {
         const char l = lower(c);
         if ((l >= 'a' && l <= 'z') || (l >= '0' && l <= '9'))
             venue.push_back(l);
     }
-    return local + "." + venue + "@" + std::string(domain);
+    return venue;
 }
 
 bool looks_like_email(std::string_view email) {

@@ -8,6 +8,8 @@ namespace plovani::http {
 struct ApiError {
     int status;
     std::string message;
+    // Seconds for a Retry-After header; none when 0.
+    int retry_after = 0;
 };
 
 inline ApiError bad_request(std::string message) {

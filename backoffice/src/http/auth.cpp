@@ -20,7 +20,7 @@ std::optional<Role> parse_role(const std::string& text) {
     return std::nullopt;
 }
 
-Caller authenticate(db::Connection& conn, const httplib::Request& req) {
+Caller authenticate(db::Connection& conn, const Request& req) {
     const std::string header = req.get_header_value("Authorization");
     constexpr std::string_view prefix = "Bearer ";
     if (header.size() <= prefix.size() || header.compare(0, prefix.size(), prefix) != 0) {
@@ -29,18 +29,23 @@ Caller authenticate(db::Connection& conn, const httplib::Request& req) {
     const std::string token = header.substr(prefix.size());
     const auto now =
         std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
-    auto user = db::find_session_user(conn, domain::hash_token(token), now);
+    std::string session = domain::hash_token(token);
+    auto user = db::find_session_user(conn, session, now);
     if (!user)
         throw ApiError{401, "Your session has expired; please sign in again"};
     auto role = parse_role(user->role);
     if (!role)
         throw ApiError{401, "Unknown role"};
-    return {user->id, *role, user->restaurant_id};
+    return {user->id, *role, user->restaurant_id, std::move(session)};
 }
 
 void require_role(const Caller& caller, std::initializer_list<Role> roles) {
     if (std::find(roles.begin(), roles.end(), caller.role) == roles.end())
         throw forbidden();
+}
+
+void require_floor(const Caller& caller) {
+    require_role(caller, {Role::Admin, Role::Staff});
 }
 
 std::string scope_restaurant(db::Connection& conn, const Caller& caller,

@@ -4,8 +4,7 @@
 
 namespace plovani::http {
 
-bool apply_cors(const std::vector<std::string>& origins, const httplib::Request& req,
-                httplib::Response& res) {
+bool apply_cors(const std::vector<std::string>& origins, const Request& req, Response& res) {
     const std::string origin = req.get_header_value("Origin");
     const bool allowed =
         !origin.empty() && std::find(origins.begin(), origins.end(), origin) != origins.end();

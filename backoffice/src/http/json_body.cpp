@@ -8,8 +8,12 @@
 
 namespace plovani::http {
 
-json parse_object_body(const httplib::Request& req) {
-    json body = json::parse(req.body, nullptr, false);
+json parse_object_body(const Request& req) {
+    return parse_object_body(req.body);
+}
+
+json parse_object_body(std::string_view text) {
+    json body = json::parse(text, nullptr, false);
     if (body.is_discarded())
         throw bad_request("The request body is not valid JSON");
     if (!body.is_object())
@@ -32,17 +36,40 @@ ApiError wrong(const char* key, const char* what) {
 }
 } // namespace
 
-std::optional<std::string> optional_text(const json& body, const char* key) {
+void check_text(std::string_view text, const char* key, TextRule rule) {
+    size_t chars = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        // Continuation bytes of UTF-8 (the parser has checked the encoding) are no character.
+        if ((c & 0xC0) != 0x80)
+            ++chars;
+        const bool line_break = c == '\n' || c == '\r' || c == '\t';
+        // C0 controls, DEL, and C1 controls (U+0080 to U+009F, encoded C2 80 to C2 9F).
+        const bool control =
+            c < 0x20 || c == 0x7F ||
+            (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+        if (control && !(line_break && rule.multiline))
+            throw bad_request(std::string(key) + " must not contain control characters");
+    }
+    if (chars > rule.max_chars) {
+        throw bad_request(std::string(key) + " must be at most " + std::to_string(rule.max_chars) +
+                          " characters");
+    }
+}
+
+std::optional<std::string> optional_text(const json& body, const char* key, TextRule rule) {
     const json* v = member(body, key);
     if (!v)
         return std::nullopt;
     if (!v->is_string())
         throw wrong(key, "a text");
-    return v->get<std::string>();
+    std::string text = v->get<std::string>();
+    check_text(text, key, rule);
+    return text;
 }
 
-std::string require_text(const json& body, const char* key) {
-    auto v = optional_text(body, key);
+std::string require_text(const json& body, const char* key, TextRule rule) {
+    auto v = optional_text(body, key, rule);
     if (!v)
         throw missing(key);
     return *v;
@@ -109,14 +136,47 @@ std::optional<double> optional_number_or_text(const json& body, const char* key)
     const std::string text = trim(v->get<std::string>());
     if (text.empty())
         return std::nullopt;
-    char* end = nullptr;
-    const double d = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(d))
-        throw wrong(key, "a number");
+    auto d = parse_plain_decimal(text);
+    if (!d)
+        throw wrong(key, "a plain decimal number");
     return d;
 }
 
-std::string query(const httplib::Request& req, const char* key) {
+std::optional<double> optional_price(const json& body, const char* key) {
+    auto price = optional_number_or_text(body, key);
+    if (price && *price < 0)
+        throw wrong(key, "0 or more");
+    if (price && *price >= 10'000'000)
+        throw wrong(key, "below 10,000,000");
+    return price;
+}
+
+std::optional<double> parse_plain_decimal(std::string_view text) {
+    // Digits, at most one point among them, an optional leading minus; at most 40 characters,
+    // which is more than any price or rate needs.
+    size_t i = 0, digits = 0, points = 0;
+    if (i < text.size() && text[i] == '-')
+        ++i;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9')
+            ++digits;
+        else if (text[i] == '.' && points == 0)
+            ++points;
+        else
+            return std::nullopt;
+    }
+    if (digits == 0 || text.size() > 40)
+        return std::nullopt;
+    // The service keeps the C locale, so strtod's point is ".".
+    const std::string copy(text);
+    char* end = nullptr;
+    const double d = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size() || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+std::string query(const Request& req, const char* key) {
     return req.has_param(key) ? req.get_param_value(key) : std::string();
 }
 

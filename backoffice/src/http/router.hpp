@@ -5,9 +5,9 @@
 #include "db/group_commit.hpp"
 #include "http/auth.hpp"
 #include "http/menu_cache.hpp"
+#include "http/message.hpp"
+#include "http/password_work.hpp"
 #include "http/service_config.hpp"
-
-#include <httplib.h>
 
 #include <nlohmann/json.hpp>
 
@@ -15,21 +15,26 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace plovani::http {
 
 struct ServiceState {
     explicit ServiceState(ServiceConfig c)
-        : config(std::move(c)), pool(config.db_path), writer(pool) {}
+        : config(std::move(c)), pool(config.db_path), writer(pool),
+          passwords(config.password_threads, config.password_waiting),
+          account_throttle(config.account_throttle), address_throttle(config.address_throttle) {}
     ServiceConfig config;
     db::ConnectionPool pool;
     MenuCache menu_cache;
     // The order floor's writes, committed in groups.
     db::GroupCommitter writer;
+    PasswordWork passwords;
+    domain::LoginThrottle account_throttle, address_throttle;
 };
 
 struct Call {
-    const httplib::Request& req;
+    const Request& req;
     db::Connection& conn;
     const ServiceConfig& config;
     std::optional<Caller> caller;
@@ -62,26 +67,55 @@ struct Reply {
 
 using Handler = std::function<Reply(Call&)>;
 enum class Access { Public, SignedIn };
+// Where a route runs: reads (GET) on the event threads that read the request, which saves two
+// thread hand-overs per call; anything that may wait (a write, its group commit, a password
+// check, a long report) on the worker pool, so that no event thread is held.
+enum class Lane { ByMethod, Pool };
 
+// The route table: patterns are paths whose {id} segments are written as kId; the first
+// registered pattern that matches wins.
 class Router {
-  public:
-    Router(httplib::Server& server, ServiceState& state) : server_(server), state_(state) {}
+    struct Route;
 
-    void get(const std::string& pattern, Access access, Handler h);
+  public:
+    explicit Router(ServiceState& state) : state_(state) {}
+
+    void get(const std::string& pattern, Access access, Handler h, Lane lane = Lane::ByMethod);
     void post(const std::string& pattern, Access access, Handler h);
     void put(const std::string& pattern, Access access, Handler h);
     void patch(const std::string& pattern, Access access, Handler h);
     void del(const std::string& pattern, Access access, Handler h);
 
+    // The route a request reaches (its {id}s go into req.matches); none for a preflight or an
+    // unknown path.
+    struct Match {
+        const Route* route = nullptr;
+        bool on_pool() const;
+    };
+    Match match(Request& req) const;
+    // The whole answer: CORS, then the route's reply or refusal (404 without a route). Safe to
+    // call from many threads at once.
+    Response respond(const Match& m, const Request& req) const;
+
   private:
-    httplib::Server::Handler wrap(Access access, Handler h);
-    httplib::Server& server_;
+    struct Route {
+        std::string method;
+        std::vector<std::string> segments; // "{}" where the pattern takes an {id}
+        Access access;
+        Handler handler;
+        bool on_pool;
+    };
+    void add(const char* method, const std::string& pattern, Access access, Handler h,
+             bool on_pool);
+    Response run(const Route& route, const Request& req) const;
+
     ServiceState& state_;
+    std::vector<Route> routes_;
 };
 
 // The answer text of a JSON body.
 std::string to_text(const nlohmann::json& body);
-void send_json(httplib::Response& res, int status, const nlohmann::json& body);
-void send_message(httplib::Response& res, int status, const std::string& message);
+void send_json(Response& res, int status, const nlohmann::json& body);
+void send_message(Response& res, int status, const std::string& message);
 
 } // namespace plovani::http

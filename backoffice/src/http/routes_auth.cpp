@@ -1,6 +1,7 @@
 #include "db/sessions_repo.hpp"
 #include "db/settings_repo.hpp"
 #include "db/users_repo.hpp"
+#include "domain/login_throttle.hpp"
 #include "domain/passwords.hpp"
 #include "http/api_error.hpp"
 #include "http/json_body.hpp"
@@ -9,16 +10,73 @@
 
 namespace plovani::http {
 
+namespace {
+
+// A sign-in attempt counted against the account and the client address; one that ends without
+// a verdict (a refusal on the way) counts as neither success nor failure.
+class SignInAttempt {
+  public:
+    SignInAttempt(ServiceState& state, std::string account, std::string address)
+        : state_(state), account_(std::move(account)), address_(std::move(address)) {
+        const auto now = domain::LoginThrottle::Clock::now();
+        const auto account_wait = state_.account_throttle.begin(account_, now);
+        if (account_wait.seconds > 0)
+            throw too_many(account_wait);
+        const auto address_wait = state_.address_throttle.begin(address_, now);
+        if (address_wait.seconds > 0) {
+            state_.account_throttle.ended(account_);
+            throw too_many(address_wait);
+        }
+    }
+    SignInAttempt(const SignInAttempt&) = delete;
+    SignInAttempt& operator=(const SignInAttempt&) = delete;
+    ~SignInAttempt() {
+        if (settled_)
+            return;
+        state_.account_throttle.ended(account_);
+        state_.address_throttle.ended(address_);
+    }
+
+    void failed() {
+        const auto now = domain::LoginThrottle::Clock::now();
+        state_.account_throttle.failed(account_, now);
+        state_.address_throttle.failed(address_, now);
+        settled_ = true;
+    }
+    void succeeded() {
+        state_.account_throttle.succeeded(account_);
+        state_.address_throttle.succeeded(address_);
+        settled_ = true;
+    }
+
+  private:
+    static ApiError too_many(domain::LoginThrottle::Wait wait) {
+        return {429,
+                wait.busy ? domain::kBusySignInMessage : domain::throttled_message(wait.seconds),
+                wait.seconds};
+    }
+    ServiceState& state_;
+    std::string account_, address_;
+    bool settled_ = false;
+};
+
+} // namespace
+
 void register_auth_routes(Router& r) {
     r.post("/api/auth/login", Access::Public, [](Call& c) -> Reply {
         const json body = parse_object_body(c.req);
-        const std::string email = to_lower(require_text(body, "email"));
-        const std::string password = require_text(body, "password");
+        const std::string email = to_lower(require_text(body, "email", kEmailText));
+        const std::string password = require_text(body, "password", kPasswordText);
+        SignInAttempt attempt(c.state, email, c.req.remote_address);
         auto user = db::find_user_by_email(c.conn, email);
-        // Same answer for an unknown e-mail and a wrong password.
-        if (!user || !domain::verify_password(user->password_hash, password)) {
+        // An unknown e-mail costs the same check as a wrong password and gets the same answer.
+        const bool ok = user ? c.state.passwords.verify(user->password_hash, password)
+                             : (c.state.passwords.verify_unknown(password), false);
+        if (!ok) {
+            attempt.failed();
             throw ApiError{401, "Invalid email or password"};
         }
+        attempt.succeeded();
         const auto issued = domain::issue_token();
         const auto now = Clock::now();
         const auto expires = std::chrono::duration_cast<std::chrono::seconds>(

@@ -11,6 +11,7 @@ namespace plovani::http {
 void register_coupon_routes(Router& r) {
 
     r.get("/api/coupons/validate", Access::SignedIn, [](Call& c) -> Reply {
+        require_floor(c.who());
         const std::string rid = scope_restaurant(c.conn, c.who(), query(c.req, "restaurantId"));
         const std::string code = to_upper(trim(query(c.req, "code")));
         if (code.empty())
@@ -22,6 +23,7 @@ void register_coupon_routes(Router& r) {
     });
 
     r.get("/api/coupons", Access::SignedIn, [](Call& c) -> Reply {
+        require_floor(c.who());
         const std::string rid = scope_restaurant(c.conn, c.who(), query(c.req, "restaurantId"));
         json out = json::array();
         for (const auto& coupon : db::list_coupons(c.conn, rid))

@@ -15,6 +15,7 @@ namespace plovani::http {
 namespace {
 
 constexpr const char* kDefaultImage = "🍽️";
+constexpr size_t kMaxImportRows = 5000;
 
 std::string name_from(const json& body) {
     std::string name = trim(require_text(body, "name"));
@@ -26,11 +27,9 @@ std::string name_from(const json& body) {
 }
 
 double price_from(const json& body) {
-    const auto price = optional_number_or_text(body, "price");
+    const auto price = optional_price(body, "price");
     if (!price)
         throw bad_request("price is required");
-    if (*price < 0)
-        throw bad_request("price must not be negative");
     return *price;
 }
 
@@ -51,9 +50,9 @@ void apply_item_fields(Call& c, const json& body, db::MenuItemRow& item) {
     if (auto v = optional_text(body, "categoryId")) {
         item.category_id = category_of(c, *v, item.restaurant_id).id;
     }
-    if (auto v = optional_text(body, "image"))
+    if (auto v = optional_text(body, "image", kImageText))
         item.image = *v;
-    if (auto v = optional_text(body, "description"))
+    if (auto v = optional_text(body, "description", kDescriptionText))
         item.description = *v;
     if (auto v = optional_bool(body, "isAvailable"))
         item.is_available = *v;
@@ -81,6 +80,7 @@ bool availability_from(const json& row) {
 void register_menu_routes(Router& r) {
 
     r.get("/api/categories", Access::SignedIn, [](Call& c) -> Reply {
+        require_floor(c.who());
         const std::string rid = scope_restaurant(c.conn, c.who(), query(c.req, "restaurantId"));
         json out = json::array();
         for (const auto& cat : db::list_categories(c.conn, rid))
@@ -117,6 +117,7 @@ void register_menu_routes(Router& r) {
     });
 
     r.get("/api/menu-items", Access::SignedIn, [](Call& c) -> Reply {
+        require_floor(c.who());
         const std::string rid = scope_restaurant(c.conn, c.who(), query(c.req, "restaurantId"));
         std::optional<std::string> category;
         if (c.req.has_param("categoryId")) {
@@ -143,6 +144,8 @@ void register_menu_routes(Router& r) {
         auto ids = body.find("ids");
         if (ids == body.end() || !ids->is_array())
             throw bad_request("ids must be a list");
+        if (ids->size() > kMaxImportRows)
+            throw bad_request("ids must hold at most 5000 ids");
         for (const auto& id : *ids) {
             if (!id.is_string())
                 throw bad_request("ids must be a list of texts");
@@ -170,6 +173,8 @@ void register_menu_routes(Router& r) {
             throw bad_request("items must be a list");
         if (rows->empty())
             throw bad_request("The file holds no menu items");
+        if (rows->size() > kMaxImportRows)
+            throw bad_request("The file holds more than 5000 menu items");
 
         db::WriteTransaction tx(c.conn);
         // Categories are matched by name regardless of case and surrounding blanks.
@@ -199,10 +204,10 @@ void register_menu_routes(Router& r) {
                     cat_id = cat.id;
                 }
                 item.category_id = cat_id;
-                item.image = optional_text(row, "image").value_or("");
+                item.image = optional_text(row, "image", kImageText).value_or("");
                 if (trim(item.image).empty())
                     item.image = kDefaultImage;
-                item.description = optional_text(row, "description").value_or("");
+                item.description = optional_text(row, "description", kDescriptionText).value_or("");
                 item.is_available = availability_from(row);
                 item.created_at = item.updated_at = now;
                 db::insert_menu_item(c.conn, item, std::nullopt);

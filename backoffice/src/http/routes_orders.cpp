@@ -13,7 +13,7 @@ namespace {
 
 const std::initializer_list<Role> kFloorRoles = {Role::Admin, Role::Staff};
 
-json optional_body(const httplib::Request& req) {
+json optional_body(const Request& req) {
     return req.body.empty() ? json::object() : parse_object_body(req);
 }
 
@@ -52,16 +52,20 @@ std::pair<std::optional<std::string>, std::optional<std::string>> date_range(con
 } // namespace
 
 void register_order_routes(Router& r) {
-    r.get("/api/orders", Access::SignedIn, [](Call& c) -> Reply {
-        require_role(c.who(), {Role::Admin, Role::SuperAdmin});
-        const std::string rid = scope_restaurant(c.conn, c.who(), query(c.req, "restaurantId"));
-        const auto [from, to] = date_range(c);
-        return {200, db::list_orders_json(c.conn, rid, from, to)};
-    });
+    r.get(
+        "/api/orders", Access::SignedIn,
+        [](Call& c) -> Reply {
+            require_role(c.who(), {Role::Admin, Role::SuperAdmin});
+            const std::string rid = scope_restaurant(c.conn, c.who(), query(c.req, "restaurantId"));
+            const auto [from, to] = date_range(c);
+            return {200, db::list_orders_json(c.conn, rid, from, to)};
+        },
+        Lane::Pool);
 
     r.post("/api/orders", Access::SignedIn, place_order);
 
     r.get(std::string("/api/orders/") + kId, Access::SignedIn, [](Call& c) -> Reply {
+        require_floor(c.who());
         const auto order = own_order(c, c.param(1));
         return {200, *db::order_json(c.conn, order.id)};
     });
@@ -91,7 +95,7 @@ void register_order_routes(Router& r) {
             const auto order = own_order(w, w.param(1));
             const auto target = db::resolve_table(w.conn, order.restaurant_id, target_id);
             if (!target)
-                throw conflict("The target table does not belong to this restaurant");
+                throw not_found("Table not found");
             domain::transfer_order(w.conn, order, *target);
             return {200, *db::order_json(w.conn, order.id)};
         });

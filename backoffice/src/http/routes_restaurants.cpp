@@ -45,10 +45,11 @@ std::optional<std::optional<double>> gst_rate_from(const json& body) {
     return std::nullopt;
 }
 
-std::optional<std::string> first_text(const json& body, const char* a, const char* b) {
-    if (auto v = optional_text(body, a))
+std::optional<std::string> first_text(const json& body, const char* a, const char* b,
+                                      TextRule rule) {
+    if (auto v = optional_text(body, a, rule))
         return v;
-    return optional_text(body, b);
+    return optional_text(body, b, rule);
 }
 
 std::string checked_new_email(db::Connection& conn, const std::string& raw) {
@@ -58,6 +59,23 @@ std::string checked_new_email(db::Connection& conn, const std::string& raw) {
     if (db::email_taken(conn, email))
         throw conflict("A user with this email already exists");
     return email;
+}
+
+// A restaurant name that builds staff logins of its own: with a letter or digit, and no other
+// restaurant's letters and digits. The refusal names no other restaurant.
+void check_staff_venue(db::Connection& conn, const std::string& name,
+                       const std::string& restaurant_id) {
+    const std::string venue = domain::staff_venue(name);
+    if (venue.empty()) {
+        throw bad_request("The name needs at least one letter or digit (a-z, 0-9): staff logins "
+                          "are made from them");
+    }
+    for (const auto& other : db::list_restaurants(conn)) {
+        if (other.id != restaurant_id && domain::staff_venue(other.name) == venue) {
+            throw conflict("Another restaurant's name has the same letters and digits, which "
+                           "would give both the same staff logins; choose a different name");
+        }
+    }
 }
 
 std::string checked_password(const std::string& password) {
@@ -70,11 +88,14 @@ std::string checked_password(const std::string& password) {
 } // namespace
 
 void register_restaurant_routes(Router& r) {
-    r.get("/api/restaurants/analytics/global", Access::SignedIn, [](Call& c) -> Reply {
-        require_role(c.who(), {Role::SuperAdmin});
-        const auto month = reports::month_span(std::nullopt, now_point(), zone_of(c));
-        return {200, reports::global_analytics(db::load_restaurant_sales(c.conn, *month))};
-    });
+    r.get(
+        "/api/restaurants/analytics/global", Access::SignedIn,
+        [](Call& c) -> Reply {
+            require_role(c.who(), {Role::SuperAdmin});
+            const auto month = reports::month_span(std::nullopt, now_point(), zone_of(c));
+            return {200, reports::global_analytics(db::load_restaurant_sales(c.conn, *month))};
+        },
+        Lane::Pool);
 
     r.get("/api/restaurants", Access::SignedIn, [](Call& c) -> Reply {
         require_role(c.who(), {Role::SuperAdmin});
@@ -92,21 +113,25 @@ void register_restaurant_routes(Router& r) {
     r.post("/api/restaurants", Access::SignedIn, [](Call& c) -> Reply {
         require_role(c.who(), {Role::SuperAdmin});
         const json body = parse_object_body(c.req);
-        const std::string name = trim(require_text(body, "name"));
+        const std::string name = trim(require_text(body, "name", kNameText));
         if (name.empty())
             throw bad_request("name is required");
-        const std::string address = trim(optional_text(body, "address").value_or(""));
-        const std::string admin_name = trim(optional_text(body, "adminName").value_or("Owner"));
-        const std::string password = checked_password(require_text(body, "adminPassword"));
-        const std::string raw_email = require_text(body, "adminEmail");
+        const std::string address = trim(optional_text(body, "address", kAddressText).value_or(""));
+        const std::string admin_name =
+            trim(optional_text(body, "adminName", kNameText).value_or("Owner"));
+        const std::string password =
+            checked_password(require_text(body, "adminPassword", kPasswordText));
+        const std::string raw_email = require_text(body, "adminEmail", kEmailText);
+        const std::string hash = c.state.passwords.hash(password);
 
         db::WriteTransaction tx(c.conn);
+        check_staff_venue(c.conn, name, "");
         const std::string email = checked_new_email(c.conn, raw_email);
         const std::string now = iso_utc(Clock::now());
         db::RestaurantRow rest{new_uuid(), name, address, "", "", std::nullopt, now, now};
         db::insert_restaurant(c.conn, rest);
         db::UserRow admin{new_uuid(), rest.id, admin_name.empty() ? "Owner" : admin_name,
-                          email,      "ADMIN", domain::hash_password(password),
+                          email,      "ADMIN", hash,
                           now,        now};
         db::insert_user(c.conn, admin);
         tx.commit();
@@ -115,40 +140,46 @@ void register_restaurant_routes(Router& r) {
         return {201, std::move(out)};
     });
 
-    r.get(std::string("/api/restaurants/") + kId + "/analytics/detailed", Access::SignedIn,
-          [](Call& c) -> Reply {
-              require_role(c.who(), {Role::Admin, Role::SuperAdmin});
-              const auto rest = own_restaurant(c, c.param(1));
-              auto timeframe = reports::parse_timeframe(query(c.req, "timeframe"));
-              if (!timeframe)
-                  throw bad_request(std::string(reports::kUnknownTimeframeMessage));
-              const auto now = now_point();
-              const auto span = reports::timeframe_span(*timeframe, now, zone_of(c));
-              const auto orders = db::load_report_orders(c.conn, rest.id, span);
-              json out = reports::detailed_analytics(*timeframe, orders, now, zone_of(c));
-              out["timeframe"] = query(c.req, "timeframe");
-              return {200, std::move(out)};
-          });
+    r.get(
+        std::string("/api/restaurants/") + kId + "/analytics/detailed", Access::SignedIn,
+        [](Call& c) -> Reply {
+            require_role(c.who(), {Role::Admin});
+            const auto rest = own_restaurant(c, c.param(1));
+            auto timeframe = reports::parse_timeframe(query(c.req, "timeframe"));
+            if (!timeframe)
+                throw bad_request(std::string(reports::kUnknownTimeframeMessage));
+            const auto now = now_point();
+            const auto span = reports::timeframe_span(*timeframe, now, zone_of(c));
+            const auto orders = db::load_report_orders(c.conn, rest.id, span);
+            json out = reports::detailed_analytics(*timeframe, orders, now, zone_of(c));
+            out["timeframe"] = query(c.req, "timeframe");
+            return {200, std::move(out)};
+        },
+        Lane::Pool);
 
-    r.get(std::string("/api/restaurants/") + kId + "/analytics", Access::SignedIn,
-          [](Call& c) -> Reply {
-              require_role(c.who(), {Role::Admin, Role::SuperAdmin});
-              const auto rest = own_restaurant(c, c.param(1));
-              const auto now = now_point();
-              const auto span = reports::timeframe_span(reports::Timeframe::today, now, zone_of(c));
-              const auto orders = db::load_report_orders(c.conn, rest.id, span);
-              return {200, reports::dashboard_figures(orders, db::count_tables(c.conn, rest.id),
-                                                      now, zone_of(c))};
-          });
+    r.get(
+        std::string("/api/restaurants/") + kId + "/analytics", Access::SignedIn,
+        [](Call& c) -> Reply {
+            require_role(c.who(), {Role::Admin});
+            const auto rest = own_restaurant(c, c.param(1));
+            const auto now = now_point();
+            const auto span = reports::timeframe_span(reports::Timeframe::today, now, zone_of(c));
+            const auto orders = db::load_report_orders(c.conn, rest.id, span);
+            return {200, reports::dashboard_figures(orders, db::count_tables(c.conn, rest.id), now,
+                                                    zone_of(c))};
+        },
+        Lane::Pool);
 
-    r.get(std::string("/api/restaurants/") + kId + "/explorer", Access::SignedIn,
-          [](Call& c) -> Reply {
-              require_role(c.who(), {Role::SuperAdmin});
-              const auto rest = own_restaurant(c, c.param(1));
-              const auto orders =
-                  db::load_report_orders(c.conn, rest.id, std::nullopt, db::WithItems::no);
-              return {200, reports::explorer_analytics(orders, now_point(), zone_of(c))};
-          });
+    r.get(
+        std::string("/api/restaurants/") + kId + "/explorer", Access::SignedIn,
+        [](Call& c) -> Reply {
+            require_role(c.who(), {Role::SuperAdmin});
+            const auto rest = own_restaurant(c, c.param(1));
+            const auto orders =
+                db::load_report_orders(c.conn, rest.id, std::nullopt, db::WithItems::no);
+            return {200, reports::explorer_analytics(orders, now_point(), zone_of(c))};
+        },
+        Lane::Pool);
 
     r.del(std::string("/api/restaurants/") + kId + "/monthly-data", Access::SignedIn,
           [](Call& c) -> Reply {
@@ -176,31 +207,40 @@ void register_restaurant_routes(Router& r) {
             [](Call& c) -> Reply {
                 require_role(c.who(), {Role::Admin, Role::SuperAdmin});
                 const json body = parse_object_body(c.req);
+                const bool super = c.who().role == Role::SuperAdmin;
+                // The billing data is the restaurant's own to keep, its admin's login the
+                // network's.
+                for (const char* key : {"gstNumber", "gst_number", "gstPercentage",
+                                        "gst_percentage", "address", "phone"}) {
+                    if (super && body.contains(key))
+                        throw forbidden();
+                }
+                if (!super && body.contains("email"))
+                    throw forbidden();
                 db::WriteTransaction tx(c.conn);
                 auto rest = own_restaurant(c, c.param(1));
-                const bool super = c.who().role == Role::SuperAdmin;
                 const std::string now = iso_utc(Clock::now());
 
-                if (auto name = optional_text(body, "name")) {
+                if (auto name = optional_text(body, "name", kNameText)) {
                     const std::string trimmed = trim(*name);
                     if (trimmed.empty())
                         throw bad_request("name must not be empty");
                     // The name on every bill is the network's to change.
                     if (trimmed != rest.name && !super)
                         throw forbidden();
+                    if (trimmed != rest.name)
+                        check_staff_venue(c.conn, trimmed, rest.id);
                     rest.name = trimmed;
                 }
-                if (auto v = first_text(body, "gstNumber", "gst_number"))
+                if (auto v = first_text(body, "gstNumber", "gst_number", kTaxNumberText))
                     rest.gst_number = trim(*v);
-                if (auto v = optional_text(body, "address"))
+                if (auto v = optional_text(body, "address", kAddressText))
                     rest.address = trim(*v);
-                if (auto v = optional_text(body, "phone"))
+                if (auto v = optional_text(body, "phone", kPhoneText))
                     rest.phone = trim(*v);
                 if (auto rate = gst_rate_from(body))
                     rest.gst_percentage = *rate;
-                if (auto email = optional_text(body, "email")) {
-                    if (!super)
-                        throw forbidden();
+                if (auto email = optional_text(body, "email", kEmailText)) {
                     auto admin = db::find_restaurant_admin(c.conn, rest.id);
                     if (!admin)
                         throw conflict("This restaurant has no admin account");

@@ -31,6 +31,7 @@ int64_t capacity_from(const json& body) {
 void register_table_routes(Router& r) {
 
     r.get("/api/tables", Access::SignedIn, [](Call& c) -> Reply {
+        require_floor(c.who());
         const std::string rid = scope_restaurant(c.conn, c.who(), query(c.req, "restaurantId"));
         json out = json::array();
         for (const auto& t : db::list_tables(c.conn, rid))

@@ -1,4 +1,5 @@
 #include "db/restaurants_repo.hpp"
+#include "db/sessions_repo.hpp"
 #include "db/users_repo.hpp"
 #include "domain/passwords.hpp"
 #include "domain/staff_email.hpp"
@@ -30,15 +31,16 @@ void register_user_routes(Router& r) {
         const json body = parse_object_body(c.req);
         const std::string restaurant_id =
             scope_restaurant(c.conn, c.who(), optional_text(body, "restaurantId").value_or(""));
-        const std::string name = trim(require_text(body, "name"));
+        const std::string name = trim(require_text(body, "name", kNameText));
         if (name.empty())
             throw bad_request("name is required");
-        const std::string prefix = require_text(body, "email");
-        const std::string password = require_text(body, "password");
+        const std::string prefix = require_text(body, "email", kLoginNameText);
+        const std::string password = require_text(body, "password", kPasswordText);
         if (password.size() < domain::kMinPasswordLength) {
             throw bad_request("Password must be at least 6 characters");
         }
 
+        const std::string hash = c.state.passwords.hash(password);
         db::WriteTransaction tx(c.conn);
         auto rest = db::find_restaurant(c.conn, restaurant_id);
         if (!rest)
@@ -47,13 +49,11 @@ void register_user_routes(Router& r) {
         if (!email || !domain::looks_like_email(*email)) {
             throw bad_request("Enter a valid login name for the staff account");
         }
-        if (db::email_taken(c.conn, *email)) {
-            throw conflict("A user with the email " + *email + " already exists");
-        }
+        // Whoever holds the login, the answer names nobody.
+        if (db::email_taken(c.conn, *email))
+            throw conflict("This login name is already taken; choose another");
         const std::string now = iso_utc(Clock::now());
-        db::UserRow user{
-            new_uuid(), restaurant_id, name, *email, "STAFF", domain::hash_password(password), now,
-            now};
+        db::UserRow user{new_uuid(), restaurant_id, name, *email, "STAFF", hash, now, now};
         db::insert_user(c.conn, user);
         tx.commit();
         return {201, db::to_json(user)};
@@ -61,18 +61,29 @@ void register_user_routes(Router& r) {
 
     r.patch(std::string("/api/users/") + kId + "/password", Access::SignedIn, [](Call& c) -> Reply {
         const std::string id = c.param(1);
-        if (id != c.who().user_id && c.who().role != Role::SuperAdmin)
+        const bool own = id == c.who().user_id;
+        if (!own && c.who().role != Role::SuperAdmin)
             throw forbidden();
         const json body = parse_object_body(c.req);
-        const std::string password = require_text(body, "password");
+        const std::string password = require_text(body, "password", kPasswordText);
         if (password.size() < domain::kMinPasswordLength) {
             throw bad_request("Password must be at least 6 characters");
         }
-        const std::string hash = domain::hash_password(password);
+        if (!own) {
+            // The network resets a restaurant admin's password, nobody else's.
+            auto target = db::find_user(c.conn, id);
+            if (!target)
+                throw not_found("User not found");
+            if (target->role != "ADMIN")
+                throw forbidden();
+        }
+        const std::string hash = c.state.passwords.hash(password);
         db::WriteTransaction tx(c.conn);
         if (!db::find_user(c.conn, id))
             throw not_found("User not found");
         db::update_user_password(c.conn, id, hash, iso_utc(Clock::now()));
+        // Whoever knew the old password is signed out everywhere but in this call's session.
+        db::delete_user_sessions(c.conn, id, own ? c.who().session : std::string());
         tx.commit();
         return {200, {{"message", "Password updated"}}};
     });
