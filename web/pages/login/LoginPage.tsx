@@ -2,7 +2,7 @@ import { useEffect, useState, type FormEvent } from 'react';
 import { ChevronRight, LoaderCircle } from 'lucide-react';
 import { useNavigate } from 'react-router';
 import { authApi } from '../../api/authApi';
-import { describeApiError } from '../../api/client';
+import { apiErrorMessage, apiErrorStatus, describeApiError } from '../../api/client';
 import { systemSettingsApi } from '../../api/systemSettingsApi';
 import { setToken } from '../../lib/authToken';
 import { SAMPLE_EMAIL_PLACEHOLDER, SUPPORT_NUMBER_PLACEHOLDER } from '../../lib/config';
@@ -45,8 +45,10 @@ export default function LoginPage() {
       await setToken(token);
       setUser(data.user);
       navigate(data.user.role === 'SUPER_ADMIN' ? '/super-admin-dashboard' : '/');
-    } catch {
-      setError('Invalid email or password');
+    } catch (err: unknown) {
+      // Too many failed tries: the service's text says how long to wait.
+      const throttled = apiErrorStatus(err) === 429 ? apiErrorMessage(err) : undefined;
+      setError(throttled ?? 'Invalid email or password');
     } finally {
       setBusy(false);
     }

@@ -108,6 +108,16 @@ describe('sign-in', () => {
     expect((screen.getByRole('button', { name: /Sign In/ }) as HTMLButtonElement).disabled).toBe(false);
   });
 
+  test('too many failed tries show the service\'s text with its wait', async () => {
+    const message = 'Too many failed sign-ins; try again in 2 minutes.';
+    answers['/auth/login'] = { status: 429, data: { message } };
+    renderLogin();
+    submit('admin@plovani.demo', 'wrong');
+    expect(await screen.findByText(message)).toBeTruthy();
+    expect(screen.queryByText('Invalid email or password')).toBeNull();
+    expect(getToken()).toBeNull();
+  });
+
   test('while sending, the button is disabled and the earlier error is gone', async () => {
     answers['/auth/login'] = { status: 401, data: {} };
     renderLogin();
