@@ -184,10 +184,11 @@ TEST_F(ClientIds, AnotherRestaurantsClientIdsAreNotFound) {
     EXPECT_EQ(svc.count("SELECT COUNT(*) FROM dining_tables WHERE capacity = 3"), 0);
 }
 
-TEST_F(ClientIds, TheSuperAdministratorUsesServiceIdsOnly) {
-    EXPECT_EQ(svc.call("GET", "/api/orders/order-1", w.super_token).status, 404);
-    const auto a = svc.call("GET", "/api/orders/" + service["order-1"], w.super_token);
-    EXPECT_EQ(a.status, 200) << a.raw;
+TEST_F(ClientIds, TheSuperAdministratorReadsNoSingleOrderByEitherId) {
+    // The network reads sales figures, not the floor: the same refusal whichever id is used,
+    // so it tells nothing about which exist.
+    EXPECT_EQ(svc.call("GET", "/api/orders/order-1", w.super_token).status, 403);
+    EXPECT_EQ(svc.call("GET", "/api/orders/" + service["order-1"], w.super_token).status, 403);
 }
 
 } // namespace
