@@ -3,17 +3,15 @@
 // counts days at +05:30 and the browser lives in the same zone, with the en-IN locale.
 import { execFileSync } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { appOrigin, DEMO, launchBrowser, signInAndWait, startBackoffice, type Backoffice } from './harness';
-import { answerDialogs, serviceSession, serviceTables, type ServiceSession } from './posSteps';
+import type { BrowserContext, Page } from 'playwright-core';
+import { beforeAll, describe, expect, test } from 'vitest';
+import { appOrigin, DEMO, signInAndWait } from './harness';
+import { answerDialogs, serviceSuite, serviceTables } from './posSteps';
 
 const ZONE_OFFSET_MINUTES = 330;
 const DAY_MS = 86_400_000;
 
-let office: Backoffice;
-let browser: Browser;
-let staff: ServiceSession;
+const live = serviceSuite(DEMO.staff, ['--timezone-offset', '+05:30']);
 
 interface SeedOrder {
   table: string;
@@ -67,43 +65,33 @@ function createdAtOf(order: SeedOrder): string {
 
 /** Moves an order to its seeded time in the service's own database file. */
 function moveOrder(id: string, createdAt: string): void {
-  execFileSync('sqlite3', ['-cmd', '.timeout 5000', office.dbPath, `UPDATE orders SET created_at = '${createdAt}' WHERE id = '${id}'`]);
+  execFileSync('sqlite3', ['-cmd', '.timeout 5000', live.office.dbPath, `UPDATE orders SET created_at = '${createdAt}' WHERE id = '${id}'`]);
 }
 
 async function seed(): Promise<void> {
-  const tables = await serviceTables(staff);
-  const items = await staff.get<{ id: string; name: string }[]>(`/menu-items?restaurantId=${staff.restaurantId}`);
+  const tables = await serviceTables(live.service);
+  const items = await live.service.get<{ id: string; name: string }[]>(`/menu-items?restaurantId=${live.service.restaurantId}`);
   const itemId = (name: string) => items.find((i) => i.name === name)!.id;
   placed = [];
   for (const order of SEED) {
     const tableId = tables.find((t) => t.number === order.table)!.id;
-    const answer = await staff.post<{ id: string; billNumber: number }>('/orders', {
-      restaurantId: staff.restaurantId,
+    const answer = await live.service.post<{ id: string; billNumber: number }>('/orders', {
+      restaurantId: live.service.restaurantId,
       tableId,
       items: order.items.map(([name, quantity]) => ({ menuItemId: itemId(name), quantity })),
       couponCode: null,
     });
-    if (order.paid) await staff.post(`/orders/${answer.id}/complete-payment`, { paymentMethod: 'CASH' });
+    if (order.paid) await live.service.post(`/orders/${answer.id}/complete-payment`, { paymentMethod: 'CASH' });
     const createdAt = createdAtOf(order);
     moveOrder(answer.id, createdAt);
     placed.push({ ...order, id: answer.id, billNumber: answer.billNumber, createdAt });
   }
 }
 
-beforeAll(async () => {
-  office = await startBackoffice(['--timezone-offset', '+05:30']);
-  browser = await launchBrowser();
-  staff = await serviceSession(office.apiBase, DEMO.staff);
-  await seed();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await office?.stop();
-});
+beforeAll(seed);
 
 async function adminPage(): Promise<{ context: BrowserContext; page: Page; alerts: string[] }> {
-  const context = await browser.newContext({ timezoneId: 'Asia/Kolkata', locale: 'en-IN', acceptDownloads: true });
+  const context = await live.browser.newContext({ timezoneId: 'Asia/Kolkata', locale: 'en-IN', acceptDownloads: true });
   const page = await context.newPage();
   const alerts = answerDialogs(page);
   await page.goto(`${appOrigin()}/`);
@@ -155,11 +143,11 @@ describe('the dashboard', () => {
     }
 
     // An order the copy does not know yet: offline, the copy is what shows, and no call goes out.
-    const tables = await serviceTables(staff);
-    const items = await staff.get<{ id: string; name: string }[]>(`/menu-items?restaurantId=${staff.restaurantId}`);
+    const tables = await serviceTables(live.service);
+    const items = await live.service.get<{ id: string; name: string }[]>(`/menu-items?restaurantId=${live.service.restaurantId}`);
     extraOrderId = (
-      await staff.post<{ id: string }>('/orders', {
-        restaurantId: staff.restaurantId,
+      await live.service.post<{ id: string }>('/orders', {
+        restaurantId: live.service.restaurantId,
         tableId: tables.find((t) => t.number === '8')!.id,
         items: [{ menuItemId: items.find((i) => i.name === 'Masala Chai')!.id, quantity: 1 }],
         couponCode: null,
@@ -253,7 +241,7 @@ describe('the analytics screen', () => {
     // Every order the service holds: the seed and the open order the dashboard test left.
     const orders: (Placed | (SeedOrder & { billNumber: number; createdAt: string }))[] = [...placed];
     if (extraOrderId) {
-      const extra = await staff.get<{ billNumber: number; createdAt: string }>(`/orders/${extraOrderId}`);
+      const extra = await live.service.get<{ billNumber: number; createdAt: string }>(`/orders/${extraOrderId}`);
       orders.push({
         table: '8', daysAgo: 0, at: '', items: [], paid: false, subtotal: 40, tax: 2, final: 42,
         itemsCell: '1x Masala Chai', billNumber: extra.billNumber, createdAt: extra.createdAt,

@@ -1,25 +1,12 @@
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { DEMO, launchBrowser, openApp, signInAndWait, startBackoffice, type Backoffice } from './harness';
-import { answerDialogs, readStorage, serviceSession, type ServiceSession } from './posSteps';
+import type { Page } from 'playwright-core';
+import { describe, expect, test } from 'vitest';
+import { DEMO, openApp, signInAndWait } from './harness';
+import { answerDialogs, readStorage, serviceSuite } from './posSteps';
 
 // Answers that go through the service (argon2 hashing, a loaded machine) get more than the poll's default second.
 const SERVICE_WAIT = { timeout: 15_000 };
 
-let office: Backoffice;
-let browser: Browser;
-let service: ServiceSession;
-
-beforeAll(async () => {
-  office = await startBackoffice();
-  browser = await launchBrowser();
-  service = await serviceSession(office.apiBase);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await office?.stop();
-});
+const live = serviceSuite();
 
 interface ServiceCoupon {
   id: string;
@@ -28,10 +15,10 @@ interface ServiceCoupon {
 }
 
 const serviceCoupons = () =>
-  service.get<ServiceCoupon[]>(`/coupons?restaurantId=${encodeURIComponent(service.restaurantId)}`);
+  live.service.get<ServiceCoupon[]>(`/coupons?restaurantId=${encodeURIComponent(live.service.restaurantId)}`);
 
 async function openCoupons(): Promise<{ page: Page; alerts: string[] }> {
-  const page = await openApp(browser);
+  const page = await openApp(live.browser);
   const alerts = answerDialogs(page);
   await signInAndWait(page, DEMO.admin);
   await page.getByRole('link', { name: 'Coupons' }).click();
@@ -65,19 +52,19 @@ describe('coupons online', () => {
     const stored = (await serviceCoupons()).filter((c) => c.code === 'SAVE20');
     expect(stored).toHaveLength(1);
     expect(stored[0].discountPercentage).toBe(20);
-    const copy = await readStorage<ServiceCoupon[]>(page, `pos_coupons_${service.restaurantId}`);
+    const copy = await readStorage<ServiceCoupon[]>(page, `pos_coupons_${live.service.restaurantId}`);
     expect(copy?.[0]).toMatchObject({ id: stored[0].id, code: 'SAVE20' });
 
     // The service's own words for the same refusal, asked directly.
-    const direct = await fetch(`${office.apiBase}/auth/login`, {
+    const direct = await fetch(`${live.office.apiBase}/auth/login`, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify(DEMO.admin),
     }).then((r) => r.json() as Promise<{ access_token?: string; token?: string }>);
-    const refusal = await fetch(`${office.apiBase}/coupons`, {
+    const refusal = await fetch(`${live.office.apiBase}/coupons`, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${direct.access_token || direct.token}` },
-      body: JSON.stringify({ code: 'SAVE20', discountPercentage: 20, restaurantId: service.restaurantId }),
+      body: JSON.stringify({ code: 'SAVE20', discountPercentage: 20, restaurantId: live.service.restaurantId }),
     });
     expect(refusal.ok).toBe(false);
     const { message } = (await refusal.json()) as { message: string };
@@ -109,15 +96,15 @@ describe('coupons offline', () => {
     expect(await firstCode(page)).toBe('OFF15');
     const queued = await readStorage<Array<{ type: string; payload: Record<string, unknown> }>>(page, 'offline_sync_queue');
     expect(queued?.map((e) => e.type)).toEqual(['CREATE_COUPON']);
-    expect(queued?.[0].payload).toMatchObject({ code: 'OFF15', discountPercentage: 15, restaurantId: service.restaurantId });
-    const copy = await readStorage<Array<{ id: string; code: string; isActive: boolean }>>(page, `pos_coupons_${service.restaurantId}`);
+    expect(queued?.[0].payload).toMatchObject({ code: 'OFF15', discountPercentage: 15, restaurantId: live.service.restaurantId });
+    const copy = await readStorage<Array<{ id: string; code: string; isActive: boolean }>>(page, `pos_coupons_${live.service.restaurantId}`);
     expect(copy?.[0]).toMatchObject({ id: queued?.[0].payload.id, code: 'OFF15', isActive: true });
     await page.getByRole('button', { name: 'Sync (1 pending)' }).waitFor();
 
     await cards(page).first().getByRole('button', { name: 'Delete Coupon' }).click();
     await expect.poll(() => cards(page).count(), SERVICE_WAIT).toBe(before);
     expect(await readStorage(page, 'offline_sync_queue')).toEqual([]);
-    const after = await readStorage<Array<{ code: string }>>(page, `pos_coupons_${service.restaurantId}`);
+    const after = await readStorage<Array<{ code: string }>>(page, `pos_coupons_${live.service.restaurantId}`);
     expect(after?.some((c) => c.code === 'OFF15')).toBe(false);
 
     await page.context().setOffline(false);

@@ -1,10 +1,8 @@
 // Shared pieces of the browser tests: the real back-office on a fresh demo database, Debian's
 // Chromium, and signing in. A test file typically does:
 //
-//   let office: Backoffice; let browser: Browser;
-//   beforeAll(async () => { office = await startBackoffice(); browser = await launchBrowser(); });
-//   afterAll(async () => { await browser?.close(); await office?.stop(); });
-//   test('...', async () => { const page = await openApp(browser); await signIn(page, DEMO.staff); ... });
+//   const live = liveSuite();
+//   test('...', async () => { const page = await openApp(live.browser); await signIn(page, DEMO.staff); ... });
 //
 // The app under test is built once per run (globalSetup.ts) with its API base pointing at
 // `inject('backofficePort')`, so only one back-office runs at a time; the files run in series.
@@ -15,7 +13,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
-import { inject } from 'vitest';
+import { afterAll, beforeAll, inject } from 'vitest';
 
 const REPO_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
@@ -112,6 +110,27 @@ export const CHROMIUM_ARGS = [
 
 export function launchBrowser(): Promise<Browser> {
   return chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS });
+}
+
+/** The back-office and browser a test file runs against: set before its first test, stopped after its last. */
+export interface LiveSuite {
+  /** A test may put a fresh back-office here; the one here at the end is stopped. */
+  office: Backoffice;
+  readonly browser: Browser;
+}
+
+/** Starts the back-office (with `extraArgs`) and Chromium before the file's tests and stops both after them. */
+export function liveSuite(extraArgs: string[] = []): LiveSuite {
+  const suite = {} as { office: Backoffice; browser: Browser };
+  beforeAll(async () => {
+    suite.office = await startBackoffice(extraArgs);
+    suite.browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await suite.browser?.close();
+    await suite.office?.stop();
+  });
+  return suite;
 }
 
 /** A fresh context (empty local storage and IndexedDB) with the app open at `hash` (e.g. '#/pos'). */

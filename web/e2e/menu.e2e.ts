@@ -1,10 +1,10 @@
 // The menu screen and its CSV import in Chromium against the real back-office: what the
 // service holds after each change, online and after an offline queue has been replayed.
 import { readFile } from 'node:fs/promises';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { DEMO, launchBrowser, openApp, signInAndWait, startBackoffice, type Backoffice } from './harness';
-import { answerDialogs, queueLength, readStorage, serviceSession, type ServiceSession } from './posSteps';
+import type { Page } from 'playwright-core';
+import { describe, expect, test } from 'vitest';
+import { DEMO, openApp, signInAndWait } from './harness';
+import { answerDialogs, queueLength, readStorage, serviceSuite } from './posSteps';
 
 interface ServiceCategory {
   id: string;
@@ -21,30 +21,17 @@ interface ServiceItem {
   isAvailable: boolean;
 }
 
-let office: Backoffice;
-let browser: Browser;
-let service: ServiceSession;
+const live = serviceSuite();
 
-beforeAll(async () => {
-  office = await startBackoffice();
-  browser = await launchBrowser();
-  service = await serviceSession(office.apiBase, DEMO.admin);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await office?.stop();
-});
-
-const query = () => `restaurantId=${encodeURIComponent(service.restaurantId)}`;
-const serviceCategories = () => service.get<ServiceCategory[]>(`/categories?${query()}`);
-const serviceItems = () => service.get<ServiceItem[]>(`/menu-items?${query()}`);
+const query = () => `restaurantId=${encodeURIComponent(live.service.restaurantId)}`;
+const serviceCategories = () => live.service.get<ServiceCategory[]>(`/categories?${query()}`);
+const serviceItems = () => live.service.get<ServiceItem[]>(`/menu-items?${query()}`);
 const namesIn = async (category: string) =>
   (await serviceItems()).filter((item) => item.category.name === category).map((item) => item.name);
 const countOf = (names: string[], name: string) => names.filter((n) => n === name).length;
 
 async function openMenu(): Promise<{ page: Page; alerts: string[] }> {
-  const page = await openApp(browser);
+  const page = await openApp(live.browser);
   const alerts = answerDialogs(page);
   await signInAndWait(page, DEMO.admin);
   await page.getByRole('link', { name: 'Menu Mgmt' }).click();
@@ -160,7 +147,7 @@ describe('the CSV import', () => {
   // The replay scenarios take many steps; on a loaded machine they need more than a minute.
   test('offline, a "pizza " row joins the stored Pizza category; after the sync the service holds everything once', async () => {
     if (!(await serviceCategories()).some((c) => c.name === 'Pizza')) {
-      await service.post('/categories', { name: 'Pizza', restaurantId: service.restaurantId });
+      await live.service.post('/categories', { name: 'Pizza', restaurantId: live.service.restaurantId });
     }
     const pizza = (await serviceCategories()).find((c) => c.name === 'Pizza')!;
     const { page, alerts } = await openMenu();
@@ -218,7 +205,7 @@ describe('managing the menu', () => {
   });
 
   test('the same changes made offline are queued, coalesced and replayed', async () => {
-    await service.post('/categories', { name: 'Seasonal', restaurantId: service.restaurantId });
+    await live.service.post('/categories', { name: 'Seasonal', restaurantId: live.service.restaurantId });
     const { page, alerts } = await openMenu();
     await goOffline(page);
     await addCategory(page, 'Breads');

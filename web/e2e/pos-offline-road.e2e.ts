@@ -1,6 +1,5 @@
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { launchBrowser, startBackoffice, type Backoffice } from './harness';
+import type { Page } from 'playwright-core';
+import { beforeAll, describe, expect, test } from 'vitest';
 import {
   addItem,
   answerDialogs,
@@ -14,26 +13,17 @@ import {
   queueLength,
   serviceOrders,
   serviceSession,
+  serviceSuite,
   serviceTable,
   type ServiceOrder,
   type ServiceSession,
 } from './posSteps';
 
-let office: Backoffice;
-let browser: Browser;
-let admin: ServiceSession;
+const live = serviceSuite();
 let staff: ServiceSession;
 
 beforeAll(async () => {
-  office = await startBackoffice();
-  browser = await launchBrowser();
-  admin = await serviceSession(office.apiBase);
-  staff = await serviceSession(office.apiBase, { email: 'staff@plovani.demo', password: 'demo1234' });
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await office?.stop();
+  staff = await serviceSession(live.office.apiBase, { email: 'staff@plovani.demo', password: 'demo1234' });
 });
 
 async function goOffline(page: Page) {
@@ -44,13 +34,13 @@ async function goOffline(page: Page) {
 const netAmount = async (page: Page) => (await billRow(page, 'NET AMOUNT')).replace('NET AMOUNT', '');
 const money = (amount: number) => `₹${amount.toFixed(2)}`;
 const orderOnTable = async (number: string): Promise<ServiceOrder[]> => {
-  const table = await serviceTable(admin, number);
-  return (await serviceOrders(admin)).filter((o) => o.tableId === table.id);
+  const table = await serviceTable(live.service, number);
+  return (await serviceOrders(live.service)).filter((o) => o.tableId === table.id);
 };
 
 describe('the offline road in the browser', () => {
   test('a table picked offline shows its whole order, and the guest pays what the service holds', async () => {
-    const page = await openPos(browser);
+    const page = await openPos(live.browser);
     answerDialogs(page);
     await placeFor(page, '2', ['Paneer Tikka']);
     const [online] = await orderOnTable('2');
@@ -81,7 +71,7 @@ describe('the offline road in the browser', () => {
   });
 
   test('two windows of one terminal coming back online send the queue once', async () => {
-    const first = await openPos(browser);
+    const first = await openPos(live.browser);
     answerDialogs(first);
     const second = await first.context().newPage();
     await second.goto(first.url());
@@ -105,7 +95,7 @@ describe('the offline road in the browser', () => {
   });
 
   test('a change the service refuses is shown and sent again on the user\'s word', async () => {
-    const page = await openPos(browser);
+    const page = await openPos(live.browser);
     const alerts = answerDialogs(page);
     await page.getByTestId('table-tile-8').waitFor();
     await goOffline(page);
@@ -113,7 +103,7 @@ describe('the offline road in the browser', () => {
     await completeFromCart(page, '5');
     await bill(page).getByRole('button', { name: 'Close' }).click();
     // Meanwhile another terminal seats guests at the same table.
-    const table = await serviceTable(admin, '5');
+    const table = await serviceTable(live.service, '5');
     const menu = await staff.get<Array<{ id: string; name: string; price: number }>>(`/menu-items?restaurantId=${staff.restaurantId}`);
     const naan = menu.find((m) => m.name === 'Butter Naan')!;
     const other = await staff.post<{ id: string }>('/orders', {

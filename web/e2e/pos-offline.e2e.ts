@@ -1,6 +1,5 @@
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { launchBrowser, startBackoffice, type Backoffice } from './harness';
+import type { Page } from 'playwright-core';
+import { describe, expect, test } from 'vitest';
 import { addTableOnFloor, copiedTableId, openFloor } from './floorSteps';
 import {
   answerDialogs,
@@ -11,33 +10,19 @@ import {
   readStorage,
   reenterPos,
   serviceOrders,
-  serviceSession,
+  serviceSuite,
   serviceTable,
   serviceTables,
-  type ServiceSession,
 } from './posSteps';
 
 // Where the sync runner keeps the ids it has mapped, oldest first.
 const ID_MAP_KEY = 'offline_sync_id_map';
 
-let office: Backoffice;
-let browser: Browser;
-let service: ServiceSession;
-
-beforeAll(async () => {
-  office = await startBackoffice();
-  browser = await launchBrowser();
-  service = await serviceSession(office.apiBase);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await office?.stop();
-});
+const live = serviceSuite();
 
 /** An order screen whose copies were loaded online, then cut off. */
 async function offlinePos(): Promise<{ page: Page; alerts: string[] }> {
-  const page = await openPos(browser);
+  const page = await openPos(live.browser);
   const alerts = answerDialogs(page);
   await page.getByTestId('table-tile-8').waitFor();
   await page.context().setOffline(true);
@@ -53,7 +38,7 @@ async function addTableThroughFloor(page: Page, number: string): Promise<string>
 }
 
 const ordersOnTable = async (tableId: string) =>
-  (await serviceOrders(service)).filter((o) => o.tableId === tableId || o.table?.number === tableId);
+  (await serviceOrders(live.service)).filter((o) => o.tableId === tableId || o.table?.number === tableId);
 
 describe('the road of one order offline', () => {
   test('orders placed and completed offline reach the service in order once the connection returns', async () => {
@@ -85,8 +70,8 @@ describe('the road of one order offline', () => {
     await expect.poll(() => page.getByTestId('table-tile-9').textContent()).toBe('9Occupied');
     await expect.poll(() => page.getByTestId('table-tile-4').textContent()).toBe('4Empty');
 
-    const four = await serviceTable(service, '4');
-    const nine = await serviceTable(service, '9');
+    const four = await serviceTable(live.service, '4');
+    const nine = await serviceTable(live.service, '9');
     expect(nine.id).not.toBe(offlineTableId);
     expect(four.status).toBe('EMPTY');
     expect(nine.status).toBe('OCCUPIED');
@@ -95,7 +80,7 @@ describe('the road of one order offline', () => {
     expect(onFour.map((o) => o.status)).toEqual(['COMPLETED']);
     expect(onNine.map((o) => o.status)).toEqual(['PENDING']);
     expect(nine.currentOrderId).toBe(onNine[0].id);
-    expect((await serviceTables(service)).filter((t) => t.id === offlineTableId)).toEqual([]);
+    expect((await serviceTables(live.service)).filter((t) => t.id === offlineTableId)).toEqual([]);
 
     // The paid record is gone; the unpaid one stays until its payment is sent.
     const left = (await readStorage<Array<{ id: string }>>(page, 'offline_orders_queue'))!.map((r) => r.id);
@@ -126,7 +111,7 @@ describe('the road of one order offline', () => {
     await sync.click({ force: true }); // it bounces while online, so it is never "stable"
     await expect.poll(() => queueLength(page), { timeout: 15_000 }).toBe(0);
 
-    const five = await serviceTable(service, '5');
+    const five = await serviceTable(live.service, '5');
     const orders = await ordersOnTable(five.id);
     expect(orders).toHaveLength(1);
     expect(five.currentOrderId).toBe(orders[0].id);
@@ -153,7 +138,7 @@ describe('the road of one order offline', () => {
     await page.context().setOffline(false);
     await expect.poll(() => refused).toBe(1);
     await expect.poll(() => queueLength(page)).toBe(2);
-    const ten = await serviceTable(service, '10');
+    const ten = await serviceTable(live.service, '10');
     expect(await readStorage(page, ID_MAP_KEY)).toEqual([[offlineTableId, ten.id]]);
 
     await page.reload();
@@ -167,8 +152,8 @@ describe('the road of one order offline', () => {
 
     const orders = await ordersOnTable(ten.id);
     expect(orders.map((o) => o.status)).toEqual(['COMPLETED']);
-    expect((await serviceOrders(service)).filter((o) => o.tableId === offlineTableId)).toEqual([]);
-    expect((await serviceTable(service, '10')).status).toBe('EMPTY');
+    expect((await serviceOrders(live.service)).filter((o) => o.tableId === offlineTableId)).toEqual([]);
+    expect((await serviceTable(live.service, '10')).status).toBe('EMPTY');
     expect(await readStorage(page, ID_MAP_KEY)).toBeNull();
     await page.context().close();
   });

@@ -1,6 +1,4 @@
-import type { Browser } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { launchBrowser, startBackoffice, type Backoffice } from './harness';
+import { describe, expect, test } from 'vitest';
 import {
   addItem,
   answerDialogs,
@@ -10,31 +8,17 @@ import {
   openPos,
   pickTable,
   serviceOrders,
-  serviceSession,
+  serviceSuite,
   serviceTable,
-  type ServiceSession,
 } from './posSteps';
 
-let office: Backoffice;
-let browser: Browser;
-let service: ServiceSession;
-
-beforeAll(async () => {
-  office = await startBackoffice();
-  browser = await launchBrowser();
-  service = await serviceSession(office.apiBase);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await office?.stop();
-});
+const live = serviceSuite();
 
 const money = (n: number) => `₹${n.toFixed(2)}`;
 
 describe('one order online', () => {
   test('place with a coupon, update with more items, complete: the service holds one order, then frees the table', async () => {
-    const page = await openPos(browser);
+    const page = await openPos(live.browser);
     const alerts = answerDialogs(page);
     await pickTable(page, '1');
     await expect.poll(() => page.getByText('Table #1').count()).toBe(1);
@@ -60,7 +44,7 @@ describe('one order online', () => {
 
     await page.getByRole('button', { name: 'Place Order' }).click();
     await bill(page).waitFor();
-    const [placed] = (await serviceOrders(service)).filter((o) => o.status === 'PENDING');
+    const [placed] = (await serviceOrders(live.service)).filter((o) => o.status === 'PENDING');
     expect(placed).toBeDefined();
     expect(await billRow(page, 'BILL NO: #')).toContain(`BILL NO: #${placed.billNumber}`);
     expect(await billRow(page, 'NET AMOUNT')).toBe(`NET AMOUNT${money(placed.finalAmount)}`);
@@ -77,7 +61,7 @@ describe('one order online', () => {
     await addItem(page, 'Masala Chai');
     await page.getByRole('button', { name: 'Update Order' }).click();
     await bill(page).waitFor();
-    const afterUpdate = (await serviceOrders(service)).filter((o) => o.status === 'PENDING');
+    const afterUpdate = (await serviceOrders(live.service)).filter((o) => o.status === 'PENDING');
     expect(afterUpdate).toHaveLength(1);
     expect(afterUpdate[0].id).toBe(placed.id);
     expect(itemCounts(afterUpdate[0])).toEqual({ 'Paneer Tikka': 2, 'Butter Naan': 1, 'Masala Chai': 1 });
@@ -90,16 +74,16 @@ describe('one order online', () => {
     expect(await bill(page).getByRole('button').allTextContents()).toEqual(['Close', 'Print Bill']);
     await page.getByRole('heading', { name: 'Select a Table' }).waitFor();
 
-    const table = await serviceTable(service, '1');
+    const table = await serviceTable(live.service, '1');
     expect(table.status).toBe('EMPTY');
-    const completed = (await serviceOrders(service)).find((o) => o.id === placed.id);
+    const completed = (await serviceOrders(live.service)).find((o) => o.id === placed.id);
     expect(completed?.status).toBe('COMPLETED');
     expect(alerts).toEqual([]);
     await page.context().close();
   });
 
   test('an order whose read-back fails is still shown as placed and is not placed twice', async () => {
-    const page = await openPos(browser);
+    const page = await openPos(live.browser);
     const alerts = answerDialogs(page);
     let failedReads = 0;
     await page.route(/\/api\/orders\/[^/?]+$/, async (route) => {
@@ -118,8 +102,8 @@ describe('one order online', () => {
     expect(alerts).not.toContain('Failed to place order.');
     expect(await billRow(page, 'TABLE:')).toBe('TABLE: 2STATUS: DRAFT / INVOICE');
 
-    const table = await serviceTable(service, '2');
-    const orders = (await serviceOrders(service)).filter((o) => o.tableId === table.id || o.table?.number === '2');
+    const table = await serviceTable(live.service, '2');
+    const orders = (await serviceOrders(live.service)).filter((o) => o.tableId === table.id || o.table?.number === '2');
     expect(orders).toHaveLength(1);
     expect(await billRow(page, 'BILL NO: #')).toContain(`#${orders[0].billNumber}`);
     // The screen now treats the table as occupied: a second tap updates, it does not add an order.
@@ -129,7 +113,7 @@ describe('one order online', () => {
   });
 
   test('transfer moves the open order to an empty table', async () => {
-    const page = await openPos(browser);
+    const page = await openPos(live.browser);
     const alerts = answerDialogs(page);
     await pickTable(page, '2');
     await page.getByRole('button', { name: 'Transfer Table' }).click();
@@ -138,8 +122,8 @@ describe('one order online', () => {
     await page.getByTestId('transfer-tile-6').click();
     await expect.poll(() => alerts).toContain('Table transferred successfully!');
     await page.getByText('Table #6').waitFor();
-    const six = await serviceTable(service, '6');
-    const two = await serviceTable(service, '2');
+    const six = await serviceTable(live.service, '6');
+    const two = await serviceTable(live.service, '2');
     expect(six.status).toBe('OCCUPIED');
     expect(two.status).toBe('EMPTY');
     await expect.poll(() => page.getByTestId('cart-line').count()).toBe(1);

@@ -3,24 +3,21 @@ import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import type { Browser, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { launchBrowser, startBackoffice, type Backoffice } from './harness';
+import { liveSuite } from './harness';
 import { addItem, bill, openPos, pickTable } from './posSteps';
 
 const run = promisify(execFile);
 const MM_TO_PT = 72 / 25.4;
 
-let office: Backoffice;
-let browser: Browser;
+const live = liveSuite();
 let page: Page;
 let workDir: string;
 
 beforeAll(async () => {
-  office = await startBackoffice();
-  browser = await launchBrowser();
   workDir = await mkdtemp(path.join(tmpdir(), 'plovani-print-'));
-  page = await openPos(browser);
+  page = await openPos(live.browser);
   await pickTable(page, '3');
   await addItem(page, 'Paneer Tikka', 2);
   await addItem(page, 'Masala Chai');
@@ -29,8 +26,6 @@ beforeAll(async () => {
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await office?.stop();
   if (workDir) await rm(workDir, { recursive: true, force: true });
 });
 

@@ -1,7 +1,8 @@
 // Steps shared by the order-screen browser tests: driving the screen, and reading the
 // service's own records over HTTP to check what it holds.
 import type { Browser, Page } from 'playwright-core';
-import { DEMO, openApp, routeOf, signInAndWait, type Credentials } from './harness';
+import { beforeAll } from 'vitest';
+import { DEMO, liveSuite, openApp, routeOf, signInAndWait, type Credentials, type LiveSuite } from './harness';
 
 export interface ServiceSession {
   restaurantId: string;
@@ -33,6 +34,19 @@ export async function serviceSession(apiBase: string, who: Credentials = DEMO.ad
     get: (path) => call('GET', path),
     post: (path, body) => call('POST', path, body),
   };
+}
+
+export interface ServiceSuite extends LiveSuite {
+  readonly service: ServiceSession;
+}
+
+/** A live suite whose service session, signed in as `who`, is ready before the file's first test. */
+export function serviceSuite(who: Credentials = DEMO.admin, extraArgs: string[] = []): ServiceSuite {
+  const suite = liveSuite(extraArgs) as LiveSuite & { service: ServiceSession };
+  beforeAll(async () => {
+    suite.service = await serviceSession(suite.office.apiBase, who);
+  });
+  return suite;
 }
 
 export interface ServiceTable {

@@ -1,28 +1,15 @@
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { DEMO, launchBrowser, openApp, routeOf, signInAndWait, startBackoffice, waitForRoute, type Backoffice, type Credentials } from './harness';
-import { addItem, answerDialogs, bill, billRow, pickTable, serviceOrders, serviceSession, type ServiceSession } from './posSteps';
+import type { Page } from 'playwright-core';
+import { describe, expect, test } from 'vitest';
+import { DEMO, openApp, routeOf, signInAndWait, waitForRoute, type Credentials } from './harness';
+import { addItem, answerDialogs, bill, billRow, pickTable, serviceOrders, serviceSuite } from './posSteps';
 
 // Answers that go through the service (argon2 hashing, a loaded machine) get more than the poll's default second.
 const SERVICE_WAIT = { timeout: 15_000 };
 
-let office: Backoffice;
-let browser: Browser;
-let service: ServiceSession;
-
-beforeAll(async () => {
-  office = await startBackoffice();
-  browser = await launchBrowser();
-  service = await serviceSession(office.apiBase);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await office?.stop();
-});
+const live = serviceSuite();
 
 async function openSettings(who: Credentials = DEMO.admin): Promise<{ page: Page; alerts: string[] }> {
-  const page = await openApp(browser);
+  const page = await openApp(live.browser);
   const alerts = answerDialogs(page);
   await signInAndWait(page, who);
   // Staff land on the order screen, whose table picker covers the sidebar once its lists load.
@@ -38,7 +25,7 @@ async function openSettings(who: Credentials = DEMO.admin): Promise<{ page: Page
 const tabNames = (page: Page) => page.getByRole('tab').allTextContents();
 
 async function loginStatus(who: Credentials): Promise<number> {
-  const res = await fetch(`${office.apiBase}/auth/login`, {
+  const res = await fetch(`${live.office.apiBase}/auth/login`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify(who),
@@ -57,8 +44,8 @@ describe('restaurant billing data', () => {
     await page.getByRole('button', { name: 'Commit Changes' }).click();
     await expect.poll(() => alerts, SERVICE_WAIT).toEqual(['Restaurant settings updated successfully!']);
 
-    const record = await service.get<{ name: string; gst_number: string; gst_percentage: number }>(
-      `/restaurants/${encodeURIComponent(service.restaurantId)}`,
+    const record = await live.service.get<{ name: string; gst_number: string; gst_percentage: number }>(
+      `/restaurants/${encodeURIComponent(live.service.restaurantId)}`,
     );
     expect(record).toMatchObject({ name: 'Plovani Demo Bistro', gst_number: '29ABCDE1234F1Z5', gst_percentage: 12 });
 
@@ -69,7 +56,7 @@ describe('restaurant billing data', () => {
     await expect.poll(() => page.getByTestId('cart-totals').textContent(), SERVICE_WAIT).toContain('GST (12%)₹30.00');
     await page.getByRole('button', { name: 'Place Order' }).click();
     await bill(page).waitFor();
-    const [placed] = (await serviceOrders(service)).filter((o) => o.status === 'PENDING');
+    const [placed] = (await serviceOrders(live.service)).filter((o) => o.status === 'PENDING');
     expect(placed.taxAmount).toBeCloseTo(30, 6);
     expect(await billRow(page, 'CGST')).toBe('CGST (6%)₹15.00');
     expect(await billRow(page, 'NET AMOUNT')).toBe('NET AMOUNT₹280.00');

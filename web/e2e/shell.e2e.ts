@@ -1,31 +1,19 @@
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
+import { describe, expect, test } from 'vitest';
+import type { Page } from 'playwright-core';
 import {
   appOrigin,
   DEMO,
   DEMO_PASSWORD,
-  launchBrowser,
+  liveSuite,
   openApp,
   routeOf,
   signIn,
   signInAndWait,
   startBackoffice,
   waitForRoute,
-  type Backoffice,
 } from './harness';
 
-let office: Backoffice;
-let browser: Browser;
-
-beforeAll(async () => {
-  office = await startBackoffice();
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await office?.stop();
-});
+const live = liveSuite();
 
 function storedAppState(page: Page) {
   return page.evaluate(() => JSON.parse(localStorage.getItem('pos-storage') ?? 'null'));
@@ -33,7 +21,7 @@ function storedAppState(page: Page) {
 
 describe('page', () => {
   test('the splash stays at least 800 ms after load, then gives way to the app', async () => {
-    const context = await browser.newContext();
+    const context = await live.browser.newContext();
     await context.addInitScript(() => {
       document.addEventListener('DOMContentLoaded', () => {
         const splash = document.getElementById('splash')!;
@@ -64,7 +52,7 @@ describe('sign-in', () => {
     ['staff', DEMO.staff, '/pos'],
     ['super-admin', DEMO.superAdmin, '/super-admin-dashboard'],
   ])('%s lands on its start route', async (_who, creds, route) => {
-    const page = await openApp(browser);
+    const page = await openApp(live.browser);
     await page.waitForURL(/#\/login$/);
     await expect.poll(() => page.getByText('Call +91 484 111 2222').count()).toBe(1);
     await signIn(page, creds);
@@ -76,7 +64,7 @@ describe('sign-in', () => {
 
   test('a wrong password shows the error and keeps the form', async () => {
     // Opened at the site root, not at /login: a refused sign-in must not reload the page.
-    const page = await openApp(browser);
+    const page = await openApp(live.browser);
     await page.waitForURL(/#\/login$/);
     await signIn(page, { email: DEMO.admin.email, password: 'wrong-password' });
     await page.getByText('Invalid email or password').waitFor();
@@ -87,7 +75,7 @@ describe('sign-in', () => {
   });
 
   test('an incomplete or malformed form is not sent', async () => {
-    const page = await openApp(browser);
+    const page = await openApp(live.browser);
     await page.waitForURL(/#\/login$/);
     const logins: string[] = [];
     page.on('request', (r) => r.url().endsWith('/auth/login') && logins.push(r.url()));
@@ -100,7 +88,7 @@ describe('sign-in', () => {
   });
 
   test('the token is not kept in clear text and survives a restart of the page', async () => {
-    const page = await openApp(browser);
+    const page = await openApp(live.browser);
     await page.waitForURL(/#\/login$/);
     const answer = page.waitForResponse((r) => r.url().endsWith('/auth/login'));
     await signIn(page, DEMO.admin);
@@ -120,7 +108,7 @@ describe('sign-in', () => {
 
 describe('logout', () => {
   test('keeps the orders folder and empties the cart', async () => {
-    const page = await openApp(browser);
+    const page = await openApp(live.browser);
     await signInAndWait(page, DEMO.admin);
     await page.evaluate(() => {
       const record = JSON.parse(localStorage.getItem('pos-storage')!);
@@ -148,11 +136,11 @@ describe('logout', () => {
 
 describe('a refused token', () => {
   test('a 401 from the service signs the user out', async () => {
-    const page = await openApp(browser);
+    const page = await openApp(live.browser);
     await signInAndWait(page, DEMO.staff);
     // A fresh database knows no token issued before it: the next signed-in call gets a 401.
-    await office.stop();
-    office = await startBackoffice();
+    await live.office.stop();
+    live.office = await startBackoffice();
     await page.reload();
     await page.waitForURL((url) => url.pathname === '/login' && url.hash === '#/login');
     await page.getByRole('button', { name: 'Sign In' }).waitFor();

@@ -1,6 +1,6 @@
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { launchBrowser, startBackoffice, waitForRoute, type Backoffice } from './harness';
+import type { Page } from 'playwright-core';
+import { describe, expect, test } from 'vitest';
+import { waitForRoute } from './harness';
 import { addTableOnFloor, copiedTableId, deleteTableOnFloor, floorCard, openFloor } from './floorSteps';
 import {
   answerDialogs,
@@ -10,34 +10,20 @@ import {
   queueLength,
   readStorage,
   serviceOrders,
-  serviceSession,
+  serviceSuite,
   serviceTable,
   serviceTables,
   type ServiceOrder,
-  type ServiceSession,
 } from './posSteps';
 
 // Answers that go through the service (and a replayed queue) get more than the poll's default second.
 const SERVICE_WAIT = { timeout: 15_000 };
 
-let office: Backoffice;
-let browser: Browser;
-let service: ServiceSession;
-
-beforeAll(async () => {
-  office = await startBackoffice();
-  browser = await launchBrowser();
-  service = await serviceSession(office.apiBase);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await office?.stop();
-});
+const live = serviceSuite();
 
 /** A signed-in staff page on the floor screen, its alerts recorded and its questions accepted. */
 async function floorPage(): Promise<{ page: Page; alerts: string[] }> {
-  const page = await openPos(browser);
+  const page = await openPos(live.browser);
   const alerts = answerDialogs(page);
   await openFloor(page);
   await floorCard(page, '1').waitFor();
@@ -51,20 +37,20 @@ async function goOffline(page: Page): Promise<void> {
 
 /** An order placed at the service by another terminal, which this page has never read. */
 async function placeAtService(tableNumber: string): Promise<ServiceOrder> {
-  const table = await serviceTable(service, tableNumber);
-  const items = await service.get<Array<{ id: string; name: string; price: number }>>(
-    `/menu-items?restaurantId=${encodeURIComponent(service.restaurantId)}`,
+  const table = await serviceTable(live.service, tableNumber);
+  const items = await live.service.get<Array<{ id: string; name: string; price: number }>>(
+    `/menu-items?restaurantId=${encodeURIComponent(live.service.restaurantId)}`,
   );
   const chai = items.find((item) => item.name === 'Masala Chai')!;
-  return service.post<ServiceOrder>('/orders', {
-    restaurantId: service.restaurantId,
+  return live.service.post<ServiceOrder>('/orders', {
+    restaurantId: live.service.restaurantId,
     tableId: table.id,
     items: [{ menuItemId: chai.id, quantity: 1, price: chai.price }],
     couponCode: null,
   });
 }
 
-const labels = async () => (await serviceTables(service)).map((t) => t.number);
+const labels = async () => (await serviceTables(live.service)).map((t) => t.number);
 const isRed = (page: Page, number: string) =>
   floorCard(page, number).locator('button').first().evaluate((el) => el.classList.contains('bg-red-500'));
 
@@ -80,21 +66,21 @@ describe('tables', () => {
     const { page, alerts } = await floorPage();
     const sent = page.waitForRequest((r) => r.method() === 'POST' && r.url().endsWith('/api/tables'));
     await addTableOnFloor(page, ' T-7 ', 6);
-    expect((await sent).postDataJSON()).toEqual({ number: ' T-7 ', capacity: 6, restaurantId: service.restaurantId });
+    expect((await sent).postDataJSON()).toEqual({ number: ' T-7 ', capacity: 6, restaurantId: live.service.restaurantId });
     await floorCard(page, 'T-7').waitFor();
-    const added = await serviceTable(service, 'T-7');
+    const added = await serviceTable(live.service, 'T-7');
     expect(await floorCard(page, 'T-7').textContent()).toBe('T-7 6');
 
     await deleteTableOnFloor(page, 'T-7');
     await floorCard(page, 'T-7').waitFor({ state: 'detached' });
-    expect((await serviceTables(service)).some((t) => t.id === added.id)).toBe(false);
+    expect((await serviceTables(live.service)).some((t) => t.id === added.id)).toBe(false);
     expect(alerts).toEqual([]);
     await page.context().close();
   });
 
   test('added and deleted offline: the copy and the queue follow, and the sync brings the service along', async () => {
     const { page, alerts } = await floorPage();
-    const eight = await serviceTable(service, '8');
+    const eight = await serviceTable(live.service, '8');
     await goOffline(page);
 
     await addTableOnFloor(page, '20', 2);
@@ -115,7 +101,7 @@ describe('tables', () => {
 
     await page.context().setOffline(false);
     await expect.poll(() => queueLength(page), SERVICE_WAIT).toBe(0);
-    const served = await serviceTable(service, '20');
+    const served = await serviceTable(live.service, '20');
     expect(served.id).not.toBe(twenty);
     expect(await labels()).not.toContain('8');
     expect(await labels()).not.toContain('21');
@@ -128,7 +114,7 @@ describe('tables', () => {
 
 describe('an occupied table', () => {
   test('kitchen ticket, bill preview and finalize online leave the table free at the service', async () => {
-    const page = await openPos(browser);
+    const page = await openPos(live.browser);
     const alerts = answerDialogs(page);
     await placeFor(page, '2', ['Masala Chai', 'Butter Naan']);
     await openFloor(page);
@@ -150,9 +136,9 @@ describe('an occupied table', () => {
     await bill(page).waitFor({ state: 'detached' });
     expect(alerts).toEqual(['Order finalized successfully!']);
 
-    const two = await serviceTable(service, '2');
+    const two = await serviceTable(live.service, '2');
     expect(two.status).toBe('EMPTY');
-    expect((await serviceOrders(service)).filter((o) => o.tableId === two.id).map((o) => o.status)).toEqual(['COMPLETED']);
+    expect((await serviceOrders(live.service)).filter((o) => o.tableId === two.id).map((o) => o.status)).toEqual(['COMPLETED']);
     await expect.poll(() => isRed(page, '2')).toBe(false);
 
     // A free table leads straight to the order screen with it selected.
@@ -163,7 +149,7 @@ describe('an occupied table', () => {
   });
 
   test('transfer moves the order; a refusal shows the service\'s message; offline it is refused', async () => {
-    const page = await openPos(browser);
+    const page = await openPos(live.browser);
     const alerts = answerDialogs(page);
     await placeFor(page, '3', ['Masala Chai']);
     await openFloor(page);
@@ -176,10 +162,10 @@ describe('an occupied table', () => {
     await dialog.getByTestId('move-to-5').click();
     await dialog.waitFor({ state: 'detached' });
     expect(alerts).toEqual(['Table transferred successfully!']);
-    const [three, five] = [await serviceTable(service, '3'), await serviceTable(service, '5')];
+    const [three, five] = [await serviceTable(live.service, '3'), await serviceTable(live.service, '5')];
     expect(three.status).toBe('EMPTY');
     expect(five.status).toBe('OCCUPIED');
-    expect((await serviceOrders(service)).find((o) => o.id === five.currentOrderId)?.status).toBe('PENDING');
+    expect((await serviceOrders(live.service)).find((o) => o.id === five.currentOrderId)?.status).toBe('PENDING');
     await expect.poll(() => isRed(page, '5')).toBe(true);
 
     // Another terminal seats table 6 while this one still offers it.
@@ -191,7 +177,7 @@ describe('an occupied table', () => {
     await expect.poll(() => alerts.length).toBe(2);
     expect(alerts[1]).toBe('Table 6 is already occupied');
     expect(await dialog.isVisible()).toBe(true);
-    expect((await serviceTable(service, '5')).currentOrderId).toBe(five.currentOrderId);
+    expect((await serviceTable(live.service, '5')).currentOrderId).toBe(five.currentOrderId);
 
     await goOffline(page);
     await dialog.getByTestId('move-to-4').click();
@@ -202,7 +188,7 @@ describe('an occupied table', () => {
   });
 
   test('offline: only a known order can be billed; finalize queues the payment, the sync frees the table', async () => {
-    const page = await openPos(browser);
+    const page = await openPos(live.browser);
     const alerts = answerDialogs(page);
     await placeFor(page, '7', ['Masala Chai']);
     await placeAtService('1');
@@ -227,9 +213,9 @@ describe('an occupied table', () => {
 
     await page.context().setOffline(false);
     await expect.poll(() => queueLength(page), SERVICE_WAIT).toBe(0);
-    const seven = await serviceTable(service, '7');
+    const seven = await serviceTable(live.service, '7');
     expect(seven.status).toBe('EMPTY');
-    expect((await serviceOrders(service)).filter((o) => o.tableId === seven.id).map((o) => o.status)).toEqual(['COMPLETED']);
+    expect((await serviceOrders(live.service)).filter((o) => o.tableId === seven.id).map((o) => o.status)).toEqual(['COMPLETED']);
     expect(alerts).toHaveLength(2);
     await page.context().close();
   });
