@@ -6,17 +6,8 @@
 //    against the two requests the placement needs (create, read back) made from the same page.
 // Figures are printed, goals reported, nothing asserted.
 //   node bench/sync/sync-bench.mjs            (BUILD=build picks build/bin/plovani-backoffice)
-import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { createServer as createNetServer } from 'node:net';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const webDir = path.join(root, 'web');
-const { chromium } = await import(path.join(webDir, 'node_modules/playwright-core/index.mjs'));
+import { backofficeBinary, buildApp, freePort, launchChromium, scratch, serveStatic, startBackoffice, stopBackoffice } from '../lib/benchStage.mjs';
 
 const ENTRIES = 1000;
 const SMALL_ENTRIES = 100;
@@ -24,72 +15,9 @@ const CLICKS = 20;
 const GOAL_RATE = 300;
 const GOAL_CLICK_MS = 100;
 const ADMIN = { email: 'admin@plovani.demo', password: 'demo1234' };
-const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
-const binary = process.env.PLOVANI_BACKOFFICE_BIN
-  || [path.join(root, process.env.BUILD || 'build', 'bin/plovani-backoffice'), path.join(root, 'build-backoffice/bin/plovani-backoffice')]
-    .find((candidate) => existsSync(candidate));
-if (!binary) {
-  console.error('no plovani-backoffice binary: build the back-office first (or set PLOVANI_BACKOFFICE_BIN)');
-  process.exit(1);
-}
-
-const work = mkdtempSync(path.join(tmpdir(), 'plovani-bench-sync-'));
-const cleanups = [() => rmSync(work, { recursive: true, force: true })];
-async function cleanup() {
-  for (const step of cleanups.reverse()) await step();
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const s = createNetServer();
-    s.once('error', reject);
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
-
-function serveStatic(dir) {
-  const index = readFileSync(path.join(dir, 'index.html'));
-  const types = { '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png', '.svg': 'image/svg+xml' };
-  const server = createServer((req, res) => {
-    const file = path.join(dir, path.normalize(new URL(req.url, 'http://x').pathname));
-    let body = index;
-    let type = 'text/html';
-    if (file.startsWith(dir + path.sep) && existsSync(file) && !file.endsWith(path.sep)) {
-      try {
-        body = readFileSync(file);
-        type = types[path.extname(file)] ?? 'application/octet-stream';
-      } catch {
-        // a folder: answer with the page
-      }
-    }
-    res.writeHead(200, { 'Content-Type': type });
-    res.end(body);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-function startBackoffice(port, origin) {
-  const child = spawn(binary, ['serve', '--db', path.join(work, 'bench.db'), '--port', String(port), '--origins', origin, '--demo'],
-    { stdio: ['ignore', 'pipe', 'pipe'] });
-  let output = '';
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`back-office did not start:\n${output}`)), 20_000);
-    child.stdout.on('data', (chunk) => {
-      output += chunk;
-      if (/listening on http:\/\/127\.0\.0\.1:\d+/.test(output)) {
-        clearTimeout(timer);
-        resolve(child);
-      }
-    });
-    child.stderr.on('data', (chunk) => (output += chunk));
-    child.once('exit', (code) => reject(new Error(`back-office exited with ${code}:\n${output}`)));
-  });
-}
+const binary = backofficeBinary();
+const { work, cleanups, cleanup } = scratch('sync');
 
 async function login(apiBase) {
   const res = await fetch(`${apiBase}/auth/login`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(ADMIN) });
@@ -200,18 +128,12 @@ const median = (values) => {
 async function main() {
   const backofficePort = await freePort();
   const apiBase = `http://127.0.0.1:${backofficePort}/api`;
-  const appDir = path.join(work, 'app');
-  const built = spawnSync(process.execPath, [path.join(webDir, 'node_modules/vite/bin/vite.js'), 'build', '--outDir', appDir, '--emptyOutDir', '--logLevel', 'error'],
-    { cwd: webDir, env: { ...process.env, VITE_API_BASE_URL: apiBase }, stdio: 'inherit' });
-  if (built.status !== 0) throw new Error('vite build failed');
-  const server = await serveStatic(appDir);
+  const server = await serveStatic(buildApp(path.join(work, 'app'), apiBase));
   cleanups.push(() => new Promise((resolve) => server.close(resolve)));
   const origin = `http://127.0.0.1:${server.address().port}`;
-  const office = await startBackoffice(backofficePort, origin);
-  cleanups.push(() => {
-    if (office.exitCode === null) process.kill(office.pid, 'SIGTERM');
-  });
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS });
+  const office = await startBackoffice(binary, path.join(work, 'bench.db'), backofficePort, origin);
+  cleanups.push(() => stopBackoffice(office));
+  const browser = await launchChromium();
   cleanups.push(() => browser.close());
 
   const { token, restaurantId } = await login(apiBase);

@@ -8,17 +8,9 @@
 // The year is written straight into the service's SQLite file before the timing starts.
 // Figures are printed, goals reported, nothing asserted.
 //   node bench/web/analytics-bench.mjs        (BUILD=build picks build/bin/plovani-backoffice)
-import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { createServer as createNetServer } from 'node:net';
-import { tmpdir } from 'node:os';
+import { execFileSync } from 'node:child_process';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const webDir = path.join(root, 'web');
-const { chromium } = await import(path.join(webDir, 'node_modules/playwright-core/index.mjs'));
+import { backofficeBinary, buildApp, freePort, launchChromium, scratch, serveStatic, startBackoffice, stopBackoffice } from '../lib/benchStage.mjs';
 
 const DAYS = 365;
 const ORDERS_PER_DAY = 200;
@@ -27,61 +19,10 @@ const RENDER_RUNS = 10;
 const GOAL_SERVICE_MS = 50;
 const GOAL_RENDER_MS = 100;
 const ADMIN = { email: 'admin@plovani.demo', password: 'demo1234' };
-const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
-const binary = process.env.PLOVANI_BACKOFFICE_BIN
-  || [path.join(root, process.env.BUILD || 'build', 'bin/plovani-backoffice'), path.join(root, 'build-backoffice/bin/plovani-backoffice')]
-    .find((candidate) => existsSync(candidate));
-if (!binary) {
-  console.error('no plovani-backoffice binary: build the back-office first (or set PLOVANI_BACKOFFICE_BIN)');
-  process.exit(1);
-}
-
-const work = mkdtempSync(path.join(tmpdir(), 'plovani-bench-analytics-'));
+const binary = backofficeBinary();
+const { work, cleanups, cleanup } = scratch('analytics');
 const dbPath = path.join(work, 'bench.db');
-const cleanups = [() => rmSync(work, { recursive: true, force: true })];
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const s = createNetServer();
-    s.once('error', reject);
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
-
-function serveStatic(dir) {
-  const index = readFileSync(path.join(dir, 'index.html'));
-  const types = { '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png', '.svg': 'image/svg+xml' };
-  const server = createServer((req, res) => {
-    const file = path.join(dir, path.normalize(new URL(req.url, 'http://x').pathname));
-    const found = file.startsWith(dir + path.sep) && existsSync(file) && path.extname(file) !== '';
-    res.writeHead(200, { 'Content-Type': found ? types[path.extname(file)] ?? 'application/octet-stream' : 'text/html' });
-    res.end(found ? readFileSync(file) : index);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-function startBackoffice(port, origin) {
-  const child = spawn(binary, ['serve', '--db', dbPath, '--port', String(port), '--origins', origin, '--demo'],
-    { stdio: ['ignore', 'pipe', 'pipe'] });
-  let output = '';
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`back-office did not start:\n${output}`)), 20_000);
-    child.stdout.on('data', (chunk) => {
-      output += chunk;
-      if (/listening on http:\/\/127\.0\.0\.1:\d+/.test(output)) {
-        clearTimeout(timer);
-        resolve(child);
-      }
-    });
-    child.stderr.on('data', (chunk) => (output += chunk));
-    child.once('exit', (code) => reject(new Error(`back-office exited with ${code}:\n${output}`)));
-  });
-}
 
 /**
  * The 365 days up to today, 200 orders a day spread over the day, three lines each from the
@@ -161,17 +102,12 @@ const timeFromAnswer = (page, marker, readyScript) =>
 async function main() {
   const port = await freePort();
   const apiBase = `http://127.0.0.1:${port}/api`;
-  const dist = path.join(work, 'dist');
-  const built = spawnSync(process.execPath,
-    [path.join(webDir, 'node_modules/vite/bin/vite.js'), 'build', '--outDir', dist, '--emptyOutDir', '--logLevel', 'error'],
-    { cwd: webDir, env: { ...process.env, VITE_API_BASE_URL: apiBase }, stdio: 'inherit' });
-  if (built.status !== 0) throw new Error('vite build failed');
-  const site = await serveStatic(dist);
+  const site = await serveStatic(buildApp(path.join(work, 'dist'), apiBase));
   cleanups.push(() => new Promise((resolve) => site.close(resolve)));
   const origin = `http://127.0.0.1:${site.address().port}`;
 
-  const office = await startBackoffice(port, origin);
-  cleanups.push(() => office.kill('SIGTERM'));
+  const office = await startBackoffice(binary, dbPath, port, origin);
+  cleanups.push(() => stopBackoffice(office));
   const seedStarted = performance.now();
   const orders = seedYear();
   console.log(`seeded ${orders} orders (${DAYS} days × ${ORDERS_PER_DAY}) in ${((performance.now() - seedStarted) / 1000).toFixed(1)} s`);
@@ -184,7 +120,7 @@ async function main() {
   const year = await timedGets(`${apiBase}/restaurants/${rid}/analytics/detailed?timeframe=year`, token, SERVICE_RUNS);
   const plain = await timedGets(`${apiBase}/restaurants/${rid}`, token, SERVICE_RUNS);
 
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS });
+  const browser = await launchChromium();
   cleanups.push(() => browser.close());
   const page = await (await browser.newContext()).newPage();
   await page.goto(`${origin}/`);
@@ -227,5 +163,5 @@ async function main() {
 try {
   await main();
 } finally {
-  for (const step of cleanups.reverse()) await step();
+  await cleanup();
 }

@@ -10,17 +10,10 @@
 //    median of 5, beside drawing the same rows as plain HTML.
 // Figures are printed, goals reported, nothing asserted.
 //   node bench/web/menu-bench.mjs            (BUILD=build picks build/bin/plovani-backoffice)
-import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { createServer as createNetServer } from 'node:net';
-import { tmpdir } from 'node:os';
+import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { backofficeBinary, buildApp, freePort, launchChromium, scratch, serveStatic, startBackoffice, stopBackoffice, webDir } from '../lib/benchStage.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const webDir = path.join(root, 'web');
-const { chromium } = await import(path.join(webDir, 'node_modules/playwright-core/index.mjs'));
 const { build } = await import(path.join(webDir, 'node_modules/vite/dist/node/index.js'));
 
 const ROWS = 10_000;
@@ -30,79 +23,9 @@ const GOAL_PARSE_MS = 150;
 const GOAL_IMPORT_MS = 1000;
 const GOAL_RENDER_MS = 100;
 const ADMIN = { email: 'admin@plovani.demo', password: 'demo1234' };
-const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
-const binary = process.env.PLOVANI_BACKOFFICE_BIN
-  || [path.join(root, process.env.BUILD || 'build', 'bin/plovani-backoffice'), path.join(root, 'build-backoffice/bin/plovani-backoffice')]
-    .find((candidate) => existsSync(candidate));
-if (!binary) {
-  console.error('no plovani-backoffice binary: build the back-office first (or set PLOVANI_BACKOFFICE_BIN)');
-  process.exit(1);
-}
-
-const work = mkdtempSync(path.join(tmpdir(), 'plovani-bench-menu-'));
-const cleanups = [() => rmSync(work, { recursive: true, force: true })];
-async function cleanup() {
-  for (const step of cleanups.reverse()) await step();
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const s = createNetServer();
-    s.once('error', reject);
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
-
-function serveStatic(dir) {
-  const index = readFileSync(path.join(dir, 'index.html'));
-  const types = { '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png', '.svg': 'image/svg+xml' };
-  const server = createServer((req, res) => {
-    const file = path.join(dir, path.normalize(new URL(req.url, 'http://x').pathname));
-    let body = index;
-    let type = 'text/html';
-    if (file.startsWith(dir + path.sep) && existsSync(file) && !file.endsWith(path.sep)) {
-      try {
-        body = readFileSync(file);
-        type = types[path.extname(file)] ?? 'application/octet-stream';
-      } catch {
-        // a folder: answer with the page
-      }
-    }
-    res.writeHead(200, { 'Content-Type': type });
-    res.end(body);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-function startBackoffice(db, port, origin) {
-  const child = spawn(binary, ['serve', '--db', path.join(work, db), '--port', String(port), '--origins', origin, '--demo'],
-    { stdio: ['ignore', 'pipe', 'pipe'] });
-  let output = '';
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`back-office did not start:\n${output}`)), 20_000);
-    child.stdout.on('data', (chunk) => {
-      output += chunk;
-      if (/listening on http:\/\/127\.0\.0\.1:\d+/.test(output)) {
-        clearTimeout(timer);
-        resolve(child);
-      }
-    });
-    child.stderr.on('data', (chunk) => (output += chunk));
-    child.once('exit', (code) => reject(new Error(`back-office exited with ${code}:\n${output}`)));
-  });
-}
-
-async function stopBackoffice(child) {
-  if (child.exitCode !== null) return;
-  const exited = new Promise((resolve) => child.once('exit', resolve));
-  process.kill(child.pid, 'SIGTERM');
-  await exited;
-}
+const binary = backofficeBinary();
+const { work, cleanups, cleanup } = scratch('menu');
 
 async function login(apiBase) {
   const res = await fetch(`${apiBase}/auth/login`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(ADMIN) });
@@ -142,13 +65,6 @@ function makeCsv(rows) {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(1)} ms`;
-
-async function buildApp(apiBase) {
-  const outDir = path.join(work, 'app');
-  process.env.VITE_API_BASE_URL = apiBase;
-  await build({ root: webDir, configFile: path.join(webDir, 'vite.config.ts'), logLevel: 'error', build: { outDir, emptyOutDir: true } });
-  return outDir;
-}
 
 /** The import's pure reading steps as one script for the page, exactly as the app runs them. */
 async function buildReadingScript() {
@@ -342,10 +258,10 @@ async function measureImport(page) {
 try {
   const apiPort = await freePort();
   const apiBase = `http://127.0.0.1:${apiPort}/api`;
-  const appServer = await serveStatic(await buildApp(apiBase));
+  const appServer = await serveStatic(buildApp(path.join(work, 'app'), apiBase));
   cleanups.push(() => new Promise((resolve) => appServer.close(resolve)));
   const origin = `http://127.0.0.1:${appServer.address().port}`;
-  const office = await startBackoffice('bench.db', apiPort, origin);
+  const office = await startBackoffice(binary, path.join(work, 'bench.db'), apiPort, origin);
   cleanups.push(() => stopBackoffice(office));
   const { token, restaurantId } = await login(apiBase);
   const seeded = await bulkFromNode(apiBase, token, menuBody(SCREEN_ITEMS, restaurantId));
@@ -353,7 +269,7 @@ try {
 
   const csv = makeCsv(ROWS);
   const readingScript = await buildReadingScript();
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS });
+  const browser = await launchChromium();
   cleanups.push(() => browser.close());
   const page = await browser.newPage();
   await signIn(page, origin);
