@@ -49,6 +49,18 @@ export function categoryRecord(categories: readonly Category[], id: string): Men
   return categories.find((category) => category.id === id) ?? { name: 'Unknown' };
 }
 
+/** The fields of an item record that the item form sets. */
+function formFields(form: ItemForm, categories: readonly Category[]) {
+  return {
+    name: form.name,
+    price: Number(form.price),
+    categoryId: form.categoryId,
+    category: categoryRecord(categories, form.categoryId),
+    image: form.image,
+    isAvailable: form.isAvailable,
+  };
+}
+
 export function offlineMenuItem(
   id: string,
   form: ItemForm,
@@ -58,12 +70,7 @@ export function offlineMenuItem(
 ): MenuItem {
   return {
     id,
-    name: form.name,
-    price: Number(form.price),
-    categoryId: form.categoryId,
-    category: categoryRecord(categories, form.categoryId),
-    image: form.image,
-    isAvailable: form.isAvailable,
+    ...formFields(form, categories),
     restaurantId,
     createdAt: now,
     updatedAt: now,
@@ -85,12 +92,7 @@ export function withEditedItem(
     item.id === id
       ? {
           ...item,
-          name: form.name,
-          price: Number(form.price),
-          categoryId: form.categoryId,
-          category: categoryRecord(categories, form.categoryId),
-          image: form.image,
-          isAvailable: form.isAvailable,
+          ...formFields(form, categories),
         }
       : item,
   );

@@ -1,4 +1,5 @@
 import type { Table } from '../../lib/types';
+import { ModalShell } from '../../components/ModalShell';
 
 interface Props {
   table: Table | undefined;
@@ -11,28 +12,26 @@ interface Props {
 
 export function OccupiedTableDialog({ table, onAddMore, onPrintKot, onPreviewBill, onTransfer, onCancel }: Props) {
   return (
-    <div className="fixed inset-0 z-50 flex bg-black/50 p-4 backdrop-blur-sm" role="dialog" aria-label="Occupied table">
-      <div className="m-auto w-full max-w-sm rounded-3xl bg-white p-6 shadow-2xl">
-        <h3 className="text-center text-2xl">Table {table?.number}</h3>
-        <p className="mt-1 text-center text-secondary">This table is currently occupied.</p>
-        <div className="mt-6 flex flex-col gap-3">
-          <button type="button" className="btn btn-primary min-h-12" onClick={onAddMore}>
-            Add More Order
-          </button>
-          <button type="button" className="btn btn-accent min-h-12" onClick={onPrintKot}>
-            Print KOT
-          </button>
-          <button type="button" className="btn btn-secondary min-h-12" onClick={onPreviewBill}>
-            Get Bill / Preview
-          </button>
-          <button type="button" className="btn btn-secondary min-h-12" onClick={onTransfer}>
-            Transfer Table
-          </button>
-          <button type="button" className="btn min-h-12 text-secondary hover:text-primary" onClick={onCancel}>
-            Cancel / Go Back
-          </button>
-        </div>
+    <ModalShell label="Occupied table" width="max-w-sm">
+      <h3 className="text-center text-2xl">Table {table?.number}</h3>
+      <p className="mt-1 text-center text-secondary">This table is currently occupied.</p>
+      <div className="mt-6 flex flex-col gap-3">
+        <button type="button" className="btn btn-primary min-h-12" onClick={onAddMore}>
+          Add More Order
+        </button>
+        <button type="button" className="btn btn-accent min-h-12" onClick={onPrintKot}>
+          Print KOT
+        </button>
+        <button type="button" className="btn btn-secondary min-h-12" onClick={onPreviewBill}>
+          Get Bill / Preview
+        </button>
+        <button type="button" className="btn btn-secondary min-h-12" onClick={onTransfer}>
+          Transfer Table
+        </button>
+        <button type="button" className="btn min-h-12 text-secondary hover:text-primary" onClick={onCancel}>
+          Cancel / Go Back
+        </button>
       </div>
-    </div>
+    </ModalShell>
   );
 }

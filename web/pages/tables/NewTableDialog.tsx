@@ -1,5 +1,5 @@
-import { X } from 'lucide-react';
 import { useId, type FormEvent } from 'react';
+import { ModalShell, ModalHeader } from '../../components/ModalShell';
 
 interface Props {
   label: string;
@@ -19,52 +19,42 @@ export function NewTableDialog(props: Props) {
     props.onSubmit();
   };
   return (
-    <div className="fixed inset-0 z-50 flex bg-black/50 p-4 backdrop-blur-sm" role="dialog" aria-label="New Table">
-      <div className="m-auto w-full max-w-md rounded-3xl bg-white p-6 shadow-2xl">
-        <div className="flex items-start justify-between">
-          <div>
-            <h3 className="text-2xl">New Table</h3>
-            <p className="mt-1 text-secondary">Add to Main Dining Section</p>
-          </div>
-          <button type="button" aria-label="Close" onClick={props.onClose} className="p-1 text-secondary hover:text-primary">
-            <X size={22} />
-          </button>
+    <ModalShell label="New Table">
+      <ModalHeader title="New Table" subtitle="Add to Main Dining Section" onClose={props.onClose} />
+      <form className="mt-6 space-y-4" onSubmit={submit}>
+        <div>
+          <label htmlFor={labelId} className="mb-1 block text-sm font-bold">
+            Table Number / Label
+          </label>
+          <input
+            id={labelId}
+            className="input"
+            type="text"
+            required
+            placeholder="e.g. 01, T-5"
+            value={props.label}
+            onChange={(e) => props.onLabelChange(e.target.value)}
+          />
         </div>
-        <form className="mt-6 space-y-4" onSubmit={submit}>
-          <div>
-            <label htmlFor={labelId} className="mb-1 block text-sm font-bold">
-              Table Number / Label
-            </label>
-            <input
-              id={labelId}
-              className="input"
-              type="text"
-              required
-              placeholder="e.g. 01, T-5"
-              value={props.label}
-              onChange={(e) => props.onLabelChange(e.target.value)}
-            />
-          </div>
-          <div>
-            <label htmlFor={capacityId} className="mb-1 block text-sm font-bold">
-              Seating Capacity
-            </label>
-            <input
-              id={capacityId}
-              className="input"
-              type="number"
-              required
-              min={1}
-              step={1}
-              value={props.capacity}
-              onChange={(e) => props.onCapacityChange(e.target.value)}
-            />
-          </div>
-          <button type="submit" className="btn btn-primary min-h-12 w-full">
-            Add Table
-          </button>
-        </form>
-      </div>
-    </div>
+        <div>
+          <label htmlFor={capacityId} className="mb-1 block text-sm font-bold">
+            Seating Capacity
+          </label>
+          <input
+            id={capacityId}
+            className="input"
+            type="number"
+            required
+            min={1}
+            step={1}
+            value={props.capacity}
+            onChange={(e) => props.onCapacityChange(e.target.value)}
+          />
+        </div>
+        <button type="submit" className="btn btn-primary min-h-12 w-full">
+          Add Table
+        </button>
+      </form>
+    </ModalShell>
   );
 }
