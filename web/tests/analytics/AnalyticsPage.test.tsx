@@ -5,6 +5,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { api } from '../../api';
 import AnalyticsPage from '../../pages/analytics/AnalyticsPage';
 import { useAppStore } from '../../store/appStore';
+import { jsonAnswer } from '../jsonAnswer';
 
 const R = 'r-1';
 
@@ -37,13 +38,7 @@ beforeEach(() => {
     const timeframe = String((config.params as { timeframe?: string }).timeframe);
     requests.push(`${config.url}?timeframe=${timeframe}`);
     const body = answers.get(timeframe);
-    const response: AxiosResponse = {
-      data: JSON.stringify(body ?? { message: 'down' }),
-      status: body === undefined ? 500 : 200,
-      statusText: '',
-      headers: { 'content-type': 'application/json' },
-      config,
-    };
+    const response = jsonAnswer(config, body === undefined ? 500 : 200, body ?? { message: 'down' });
     if (body === undefined) throw new AxiosError('refused', 'ERR_BAD_RESPONSE', config, {}, response);
     return response;
   };

@@ -4,6 +4,7 @@ import { AxiosError, type AxiosResponse, type InternalAxiosRequestConfig } from 
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Order } from '../../lib/types';
 import { localDateTime, ordersCsv, ordersExportFileName } from '../../pages/analytics/ordersExport';
+import { recordAlerts } from '../recordAlerts';
 
 const HEADER =
   '"Order ID","Date","Table","Items Ordered","Subtotal (Before Tax)","Tax Amount","Final Amount","Status"';
@@ -98,8 +99,7 @@ describe('exportOrdersCsv', () => {
       if (status !== 200) throw new AxiosError('refused', 'ERR_BAD_RESPONSE', config, {}, response);
       return response;
     };
-    const alerts: string[] = [];
-    vi.spyOn(window, 'alert').mockImplementation((text) => void alerts.push(String(text)));
+    const alerts = recordAlerts();
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const { exportOrdersCsv } = await import('../../pages/analytics/ordersExport');
     return { exportOrdersCsv, requests, alerts };

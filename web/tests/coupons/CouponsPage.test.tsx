@@ -1,12 +1,14 @@
 // The coupon screen's loads and refusals through the real API client over a stand-in service.
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { AxiosError, type AxiosResponse, type InternalAxiosRequestConfig } from 'axios';
+import { AxiosError, type InternalAxiosRequestConfig } from 'axios';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../../api';
 import type { Coupon } from '../../lib/types';
 import CouponsPage from '../../pages/coupons/CouponsPage';
 import { useAppStore } from '../../store/appStore';
+import { jsonAnswer } from '../jsonAnswer';
+import { recordAlerts } from '../recordAlerts';
 
 const R = 'r-1';
 const COPY_KEY = `pos_coupons_${R}`;
@@ -26,19 +28,12 @@ beforeEach(() => {
   api.defaults.adapter = async (config: InternalAxiosRequestConfig) => {
     const call = `${(config.method ?? 'get').toUpperCase()} ${config.url}`;
     sent.push(call);
-    const response = (status: number, data: unknown): AxiosResponse => ({
-      data: JSON.stringify(data),
-      status,
-      statusText: '',
-      headers: { 'content-type': 'application/json' },
-      config,
-    });
+    const response = (status: number, data: unknown) => jsonAnswer(config, status, data);
     if (failing.has(call)) throw new AxiosError('refused', 'ERR_BAD_RESPONSE', config, {}, response(500, {}));
     return response(200, call === 'GET /coupons' ? served : {});
   };
   vi.spyOn(navigator, 'onLine', 'get').mockImplementation(() => online);
-  alerts = [];
-  vi.spyOn(window, 'alert').mockImplementation((text) => void alerts.push(String(text)));
+  alerts = recordAlerts();
   vi.spyOn(window, 'confirm').mockReturnValue(true);
   vi.spyOn(console, 'error').mockImplementation(() => {});
   useAppStore.setState({

@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../../api';
 import DashboardPage from '../../pages/dashboard/DashboardPage';
 import { useAppStore } from '../../store/appStore';
+import { jsonAnswer } from '../jsonAnswer';
 
 const R = 'r-1';
 const COPY_KEY = `pos_analytics_${R}`;
@@ -20,14 +21,7 @@ beforeEach(() => {
   api.defaults.adapter = async (config: InternalAxiosRequestConfig) => {
     requests.push(String(config.url));
     if (!online) throw new AxiosError('Network Error', 'ERR_NETWORK', config);
-    const response: AxiosResponse = {
-      data: JSON.stringify(answer),
-      status: 200,
-      statusText: '',
-      headers: { 'content-type': 'application/json' },
-      config,
-    };
-    return response;
+    return jsonAnswer(config, 200, answer);
   };
   vi.spyOn(navigator, 'onLine', 'get').mockImplementation(() => online);
   errors = [];

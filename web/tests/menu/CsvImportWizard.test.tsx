@@ -6,6 +6,7 @@ import { menuApi } from '../../api';
 import { CSV_MESSAGES } from '../../lib/csvFile';
 import type { Category, SyncQueueEntry } from '../../lib/types';
 import CsvImportWizard from '../../pages/menu/CsvImportWizard';
+import { recordAlerts } from '../recordAlerts';
 
 const R = 'rest-1';
 const read = <T,>(key: string): T => JSON.parse(localStorage.getItem(key) ?? 'null') as T;
@@ -45,8 +46,7 @@ beforeEach(() => {
   online = false;
   vi.spyOn(navigator, 'onLine', 'get').mockImplementation(() => online);
   vi.spyOn(console, 'error').mockImplementation(() => {});
-  alerts = [];
-  vi.spyOn(window, 'alert').mockImplementation((text) => void alerts.push(String(text)));
+  alerts = recordAlerts();
   loads = 0;
 });
 

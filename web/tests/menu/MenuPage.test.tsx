@@ -5,6 +5,7 @@ import { menuApi } from '../../api';
 import type { Category, MenuItem, SyncQueueEntry } from '../../lib/types';
 import MenuPage from '../../pages/menu/MenuPage';
 import { useAppStore } from '../../store/appStore';
+import { recordAlerts } from '../recordAlerts';
 
 const R = 'rest-1';
 const categories: Category[] = [
@@ -34,8 +35,7 @@ beforeEach(() => {
   online = false;
   vi.spyOn(navigator, 'onLine', 'get').mockImplementation(() => online);
   vi.spyOn(console, 'error').mockImplementation(() => {});
-  alerts = [];
-  vi.spyOn(window, 'alert').mockImplementation((text) => void alerts.push(String(text)));
+  alerts = recordAlerts();
   vi.spyOn(window, 'confirm').mockReturnValue(true);
   events = 0;
   window.addEventListener('offline-order-queued', countEvent);

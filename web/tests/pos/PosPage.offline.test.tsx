@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Category, Coupon, MenuItem, OfflineOrder, Restaurant, SyncQueueEntry, Table } from '../../lib/types';
 import PosPage from '../../pages/pos/PosPage';
 import { useAppStore } from '../../store/appStore';
+import { recordAlerts } from '../recordAlerts';
 
 const R = 'rest-1';
 const restaurant: Restaurant = { id: R, name: 'Bistro', gstPercentage: 5 };
@@ -36,8 +37,7 @@ let alerts: string[];
 beforeEach(() => {
   vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(false);
   vi.spyOn(console, 'error').mockImplementation(() => {});
-  alerts = [];
-  vi.spyOn(window, 'alert').mockImplementation((text) => void alerts.push(String(text)));
+  alerts = recordAlerts();
   vi.spyOn(window, 'confirm').mockReturnValue(true);
   localStorage.setItem(`pos_restaurant_${R}`, JSON.stringify(restaurant));
   localStorage.setItem(`pos_categories_${R}`, JSON.stringify(categories));

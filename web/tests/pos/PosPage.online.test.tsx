@@ -1,13 +1,15 @@
 // The order-taking screen online, through the real API client over a stand-in service:
 // what each refused call shows, the coupon check, the load's fallback and completion.
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
-import { AxiosError, type AxiosResponse, type InternalAxiosRequestConfig } from 'axios';
+import { AxiosError, type InternalAxiosRequestConfig } from 'axios';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../../api';
 import type { Order, Table } from '../../lib/types';
 import PosPage from '../../pages/pos/PosPage';
 import { useAppStore } from '../../store/appStore';
+import { jsonAnswer } from '../jsonAnswer';
+import { recordAlerts } from '../recordAlerts';
 
 const R = 'r-1';
 
@@ -93,19 +95,12 @@ beforeEach(() => {
     const params = (config.params ?? {}) as Record<string, unknown>;
     const body: unknown = typeof config.data === 'string' ? JSON.parse(config.data) : config.data;
     const refusal = refusals.get(`${method} ${path}`);
-    const response = (status: number, data: unknown): AxiosResponse => ({
-      data: JSON.stringify(data ?? ''),
-      status,
-      statusText: '',
-      headers: { 'content-type': 'application/json' },
-      config,
-    });
+    const response = (status: number, data: unknown) => jsonAnswer(config, status, data ?? '');
     if (refusal) throw new AxiosError('refused', 'ERR_BAD_RESPONSE', config, {}, response(refusal.status, refusal.data));
     return response(200, answer(method, path, params, body));
   };
   vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(true);
-  alerts = [];
-  vi.spyOn(window, 'alert').mockImplementation((text) => void alerts.push(String(text)));
+  alerts = recordAlerts();
   vi.spyOn(window, 'confirm').mockReturnValue(true);
   errors = [];
   vi.spyOn(console, 'error').mockImplementation((...args: unknown[]) => void errors.push(args));

@@ -1,11 +1,13 @@
 // The settings screen through the real API client over a stand-in service.
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { AxiosError, type AxiosResponse, type InternalAxiosRequestConfig } from 'axios';
+import { AxiosError, type InternalAxiosRequestConfig } from 'axios';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../../api';
 import SettingsPage from '../../pages/settings/SettingsPage';
 import { useAppStore } from '../../store/appStore';
+import { jsonAnswer } from '../jsonAnswer';
+import { recordAlerts } from '../recordAlerts';
 
 const R = 'r-1';
 
@@ -20,13 +22,7 @@ beforeEach(() => {
     const call = `${(config.method ?? 'get').toUpperCase()} ${config.url}`;
     const body: unknown = typeof config.data === 'string' ? JSON.parse(config.data) : config.data;
     sent.push({ call, body });
-    const response = (status: number, data: unknown): AxiosResponse => ({
-      data: JSON.stringify(data),
-      status,
-      statusText: '',
-      headers: { 'content-type': 'application/json' },
-      config,
-    });
+    const response = (status: number, data: unknown) => jsonAnswer(config, status, data);
     if (call === `GET /restaurants/${R}`) {
       if (readFails) throw new AxiosError('down', 'ERR_NETWORK', config);
       return response(200, { id: R, name: 'Plovani Demo Bistro', gst_number: 'G-1', gst_percentage: 18, address: 'A', phone: 'P' });
@@ -34,8 +30,7 @@ beforeEach(() => {
     if (call === 'GET /users') return response(200, [{ id: 'u-1', name: 'Asha', email: 'admin@x', role: 'ADMIN' }]);
     return response(200, {});
   };
-  alerts = [];
-  vi.spyOn(window, 'alert').mockImplementation((text) => void alerts.push(String(text)));
+  alerts = recordAlerts();
   vi.spyOn(console, 'error').mockImplementation(() => {});
   useAppStore.setState({
     user: { id: 'u-1', name: 'Asha', email: 'admin@x', role: 'ADMIN', restaurantId: R },

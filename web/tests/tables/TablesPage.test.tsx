@@ -1,7 +1,7 @@
 // The floor screen over a stand-in service: what a second tap sends, and what a floor without
 // a restaurant or an order without an id leads to.
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { type AxiosResponse, type InternalAxiosRequestConfig } from 'axios';
+import { type InternalAxiosRequestConfig } from 'axios';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../../api';
@@ -9,6 +9,8 @@ import type { Order, Table } from '../../lib/types';
 import TablesPage from '../../pages/tables/TablesPage';
 import { useAppStore } from '../../store/appStore';
 import { knownOrder, rememberOrder } from '../../sync/localCopies';
+import { jsonAnswer } from '../jsonAnswer';
+import { recordAlerts } from '../recordAlerts';
 
 const R = 'r-1';
 
@@ -60,18 +62,10 @@ beforeEach(() => {
     sent.push(call);
     const waiting = held.get(call);
     if (waiting) await new Promise<void>((resolve) => waiting.push(resolve));
-    const response: AxiosResponse = {
-      data: JSON.stringify(answer(method, path)),
-      status: 200,
-      statusText: '',
-      headers: { 'content-type': 'application/json' },
-      config,
-    };
-    return response;
+    return jsonAnswer(config, 200, answer(method, path));
   };
   vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(true);
-  alerts = [];
-  vi.spyOn(window, 'alert').mockImplementation((text) => void alerts.push(String(text)));
+  alerts = recordAlerts();
   vi.spyOn(console, 'error').mockImplementation(() => {});
   useAppStore.setState({
     user: { id: 'u-1', name: 'Asha', email: 'asha@x', role: 'STAFF', restaurantId: R },
