@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
-# Runs the command on the current display, or on a private Xvfb when there is none.
+# Runs the command on a display of its own: window tests move the pointer, drop files and wait
+# for focus, so two of them on one display (ctest -j) disturb each other.
 set -euo pipefail
 export GSETTINGS_BACKEND=memory
-if [ -n "${DISPLAY:-}" ]; then
-  exec "$@"
-fi
 xvfb_pid=""
 chosen=$(mktemp)
 trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; rm -f "$chosen"' EXIT
