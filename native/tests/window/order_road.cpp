@@ -4,15 +4,14 @@
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "commands/order_log.hpp"
+#include "page_driver.hpp"
 #include "probe_support.hpp"
 
 namespace plovani::probe {
@@ -33,28 +32,7 @@ constexpr guint kProbeDeadlineSeconds = 120; // a stalled page still ends the pr
 // Sign in, choose the orders folder on the settings screen (the probe answers the folder
 // picker), then pick the table, add the item and press Place Order, all through the page's
 // own elements. Every wait is bounded; the answer says how far it got.
-constexpr const char* kDriverScript = R"JS(
-const steps = [];
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const until = async (what, find) => {
-  const end = Date.now() + 20000;
-  for (;;) {
-    const found = find();
-    if (found) {
-      steps.push(what);
-      return found;
-    }
-    if (Date.now() > end) throw new Error(`no ${what} within 20 s (route ${location.hash})`);
-    await sleep(50);
-  }
-};
-const all = (selector) => [...document.querySelectorAll(selector)];
-const withText = (selector, text) => all(selector).find((el) => el.textContent.trim() === text);
-// React keeps its own copy of an input's value: set it the way typing does.
-const type = (input, value) => {
-  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, value);
-  input.dispatchEvent(new Event('input', { bubbles: true }));
-};
+constexpr const char* kDriverSteps = R"JS(
 try {
   type(await until('email field', () => document.querySelector('form input[type=email]')), email);
   type(await until('password field', () => document.querySelector('form input[type=password]')), password);
@@ -109,13 +87,6 @@ void finish(const std::string& outcome) {
     g_idle_add(close_windows, nullptr);
 }
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A log file in the orders folder holding the header and at least one whole row.
 gboolean poll_csv(gpointer) {
     std::error_code error;
@@ -137,41 +108,20 @@ gboolean poll_csv(gpointer) {
 }
 
 void on_driver_done(GObject* view, GAsyncResult* result, gpointer) {
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
-                                                                            result, &error);
-    if (value == nullptr) {
-        g_road.report["driver"] = {{"ok", false},
-                                   {"error", error != nullptr ? error->message : "no answer"}};
-        g_clear_error(&error);
+    bool ok = false;
+    const std::string answer = async_answer(view, result, ok);
+    if (!ok) {
+        g_road.report["driver"] = {{"ok", false}, {"error", answer}};
         finish("driving the page failed");
         return;
     }
-    gchar* raw = jsc_value_to_string(value);
-    g_road.report["driver"] = json::parse(raw != nullptr ? raw : "", nullptr, false);
-    g_free(raw);
-    g_object_unref(value);
+    g_road.report["driver"] = json::parse(answer, nullptr, false);
     if (g_road.report["driver"].value("ok", false) != true) {
         finish("driving the page failed");
         return;
     }
     g_road.csv_deadline = g_get_monotonic_time() + kCsvWaitMicros;
     g_timeout_add(100, poll_csv, nullptr);
-}
-
-void run_async(WebKitWebView* view, const char* body, GVariant* arguments,
-               GAsyncReadyCallback done) {
-    webkit_web_view_call_async_javascript_function(view, body, -1, arguments, nullptr, nullptr,
-                                                   nullptr, done, nullptr);
-}
-
-GVariant* arguments(std::initializer_list<std::pair<const char*, std::string>> values) {
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
-    for (const auto& [name, value] : values) {
-        g_variant_builder_add(&builder, "{sv}", name, g_variant_new_string(value.c_str()));
-    }
-    return g_variant_builder_end(&builder);
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
@@ -181,12 +131,13 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     ++g_road.loads;
     g_road.report["loads"] = g_road.loads;
     if (g_road.loads == 1) {
-        run_async(view, kDriverScript,
-                  arguments({{"email", kEmail},
-                             {"password", kPassword},
-                             {"table", kTable},
-                             {"item", kItem},
-                             {"ordersDir", g_road.orders_dir}}),
+        static const std::string script = std::string(kPageHelpers) + kDriverSteps;
+        run_async(view, script.c_str(),
+                  {{"email", kEmail},
+                   {"password", kPassword},
+                   {"table", kTable},
+                   {"item", kItem},
+                   {"ordersDir", g_road.orders_dir}},
                   on_driver_done);
     }
     // A second load means the page navigated away mid-drive; the driver's answer shows it.
@@ -226,22 +177,6 @@ gboolean answer_folder_picker(gpointer) {
     }
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     return G_SOURCE_REMOVE;
-}
-
-WebKitWebView* find_web_view() {
-    WebKitWebView* found = nullptr;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* item = windows; item != nullptr && found == nullptr; item = item->next) {
-        if (!GTK_IS_BIN(item->data)) {
-            continue;
-        }
-        GtkWidget* child = gtk_bin_get_child(GTK_BIN(item->data));
-        if (child != nullptr && WEBKIT_IS_WEB_VIEW(child)) {
-            found = WEBKIT_WEB_VIEW(child);
-        }
-    }
-    g_list_free(windows);
-    return found;
 }
 
 // Runs once the host has built its window, before the first page event is handled.
