@@ -11,18 +11,16 @@
 // Figures are printed, goals reported, nothing asserted.
 //   node bench/explorer/explorer-bench.mjs   (BUILD=build picks build/bin/plovani-backoffice;
 //   RESTAURANTS=500 ORDERS_PER_DAY=10 RUNS=15 change the size)
-import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { createServer as createNetServer } from 'node:net';
-import { cpus, loadavg, tmpdir } from 'node:os';
+import { spawnSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { cpus, loadavg } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import {
+  backofficeBinary, buildApp, freePort, launchChromium, scratch, serveStatic, startBackoffice as startService, stopBackoffice as stop,
+} from '../lib/benchStage.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, '../..');
-const webDir = path.join(root, 'web');
-const { chromium } = await import(path.join(webDir, 'node_modules/playwright-core/index.mjs'));
 
 const RESTAURANTS = Number(process.env.RESTAURANTS || 500);
 const ORDERS_PER_DAY = Number(process.env.ORDERS_PER_DAY || 10);
@@ -31,76 +29,11 @@ const GOAL_MS = 100;
 // The grid's first batch (CARD_BATCH in web/pages/explorer/useRevealedCount.ts).
 const CARD_BATCH = 36;
 const SUPER = { email: 'super@plovani.demo', password: 'demo1234' };
-const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-
-const binary = process.env.PLOVANI_BACKOFFICE_BIN
-  || [path.join(root, process.env.BUILD || 'build', 'bin/plovani-backoffice'), path.join(root, 'build-backoffice/bin/plovani-backoffice')]
-    .find((candidate) => existsSync(candidate));
-if (!binary) {
-  console.error('no plovani-backoffice binary: build the back-office first (or set PLOVANI_BACKOFFICE_BIN)');
-  process.exit(1);
-}
-
-const work = mkdtempSync(path.join(tmpdir(), 'plovani-bench-explorer-'));
+const binary = backofficeBinary();
+const { work, cleanups, cleanup } = scratch('explorer');
 const dbPath = path.join(work, 'bench.db');
-const cleanups = [() => rmSync(work, { recursive: true, force: true })];
-async function cleanup() {
-  for (const step of cleanups.reverse()) await step();
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const s = createNetServer();
-    s.once('error', reject);
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
-
-function serveStatic(dir) {
-  const index = readFileSync(path.join(dir, 'index.html'));
-  const types = { '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png', '.svg': 'image/svg+xml' };
-  const server = createServer((req, res) => {
-    const file = path.join(dir, path.normalize(new URL(req.url, 'http://x').pathname));
-    let body = index;
-    let type = 'text/html';
-    if (file.startsWith(dir + path.sep) && existsSync(file) && statSync(file).isFile()) {
-      body = readFileSync(file);
-      type = types[path.extname(file)] ?? 'application/octet-stream';
-    }
-    res.writeHead(200, { 'Content-Type': type });
-    res.end(body);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-function startBackoffice(port, origin) {
-  const child = spawn(binary, ['serve', '--db', dbPath, '--port', String(port), '--origins', origin, '--demo'],
-    { stdio: ['ignore', 'pipe', 'pipe'] });
-  let output = '';
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`back-office did not start:\n${output}`)), 60_000);
-    child.stdout.on('data', (chunk) => {
-      output += chunk;
-      if (/listening on http:\/\/127\.0\.0\.1:\d+/.test(output)) {
-        clearTimeout(timer);
-        resolve(child);
-      }
-    });
-    child.stderr.on('data', (chunk) => (output += chunk));
-    child.once('exit', (code) => reject(new Error(`back-office exited with ${code}:\n${output}`)));
-  });
-}
-
-async function stop(child) {
-  if (child.exitCode !== null) return;
-  const exited = new Promise((resolve) => child.once('exit', resolve));
-  process.kill(child.pid, 'SIGTERM');
-  await exited;
-}
+// The seeded year of a whole network takes its time to open.
+const startBackoffice = (port, origin) => startService(binary, dbPath, port, origin, 60_000);
 
 function seed() {
   const started = performance.now();
@@ -180,9 +113,7 @@ async function main() {
   const port = await freePort();
   const apiBase = `http://127.0.0.1:${port}/api`;
   const appDir = path.join(work, 'app');
-  const built = spawnSync(process.execPath, [path.join(webDir, 'node_modules/vite/bin/vite.js'), 'build', '--outDir', appDir, '--emptyOutDir', '--logLevel', 'error'],
-    { cwd: webDir, env: { ...process.env, VITE_API_BASE_URL: apiBase }, stdio: 'inherit' });
-  if (built.status !== 0) throw new Error('vite build failed');
+  buildApp(appDir, apiBase);
   const server = await serveStatic(appDir);
   cleanups.push(() => new Promise((resolve) => server.close(resolve)));
   const origin = `http://127.0.0.1:${server.address().port}`;
@@ -198,7 +129,7 @@ async function main() {
   const baseline = await timeCall(apiBase, token, `/restaurants/${venue}`);
   const count = (await (await fetch(`${apiBase}/restaurants`, { headers: { Authorization: `Bearer ${token}` } })).json()).length;
 
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS });
+  const browser = await launchChromium();
   cleanups.push(() => browser.close());
   const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
   await context.addInitScript(PROBE);

@@ -82,13 +82,16 @@ export function serveStatic(dir) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-/** The back-office on `port` with a demo database at `dbPath`, once it says it is listening. */
-export function startBackoffice(binary, dbPath, port, origin) {
+/**
+ * The back-office on `port` with a demo database at `dbPath`, once it says it is listening;
+ * a large seeded database may need more than the default wait.
+ */
+export function startBackoffice(binary, dbPath, port, origin, startMs = 20_000) {
   const child = spawn(binary, ['serve', '--db', dbPath, '--port', String(port), '--origins', origin, '--demo'],
     { stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`back-office did not start:\n${output}`)), 20_000);
+    const timer = setTimeout(() => reject(new Error(`back-office did not start:\n${output}`)), startMs);
     child.stdout.on('data', (chunk) => {
       output += chunk;
       if (/listening on http:\/\/127\.0\.0\.1:\d+/.test(output)) {
