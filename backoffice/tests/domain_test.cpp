@@ -1,4 +1,5 @@
 #include "domain/login_throttle.hpp"
+#include "domain/money.hpp"
 #include "domain/order_placement.hpp"
 #include "domain/pricing.hpp"
 #include "domain/staff_email.hpp"
@@ -26,6 +27,18 @@ TEST(Pricing, ZeroRateMeansFive) {
 }
 
 // The same table drives the settings screen's preview test in the web app.
+TEST(Money, PaiseAsTheBillPrintsThem) {
+    const struct {
+        double amount;
+        int64_t paise;
+    } rows[] = {{262.5, 26250}, {0.125, 13}, {1.005, 100},      {2.675, 267},
+                {0.0, 0},       {-1e-12, 0}, {598.4999, 59850}, {1e12 + 0.01, 100000000000001}};
+    for (const auto& row : rows)
+        EXPECT_EQ(d::paise_of(row.amount), row.paise) << row.amount;
+    EXPECT_EQ(d::rupees_text(26250), "262.50");
+    EXPECT_EQ(d::rupees_text(5), "0.05");
+}
+
 TEST(StaffEmail, BuiltLikeThePreview) {
     std::ifstream in(STAFF_LOGINS_TABLE);
     ASSERT_TRUE(in) << STAFF_LOGINS_TABLE;
@@ -91,11 +104,11 @@ TEST(Placement, DecisionTable) {
          P::ApplyChange,
          "o",
          {{"a", 1}}},
-        {"onto a table with another open order",
+        {"its table since taken by another order: it stays where it is",
          {true, open, other, {{"a", 1}}, {}},
-         P::RefuseTableTaken,
-         "x",
-         {}},
+         P::ApplyChange,
+         "o",
+         {{"a", 1}}},
         {"paid, exact repeat", {true, paid, {}, {{"a", 1}}, {{"a", 1}}}, P::AnswerStored, "o", {}},
         {"paid, exact repeat, table since taken",
          {true, paid, other, {{"a", 1}}, {{"a", 1}}},

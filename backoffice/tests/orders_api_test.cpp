@@ -118,16 +118,21 @@ TEST_F(Orders, ATableHoldsAtMostOneOpenOrder) {
         std::string path;
         json body;
         int status;
+        std::string answered = {}; // the order answered, when not refused
     };
+    // A replay of an order the service holds leaves it at its own table, so only a new order or
+    // a move can meet the table's order.
     const std::vector<Row> rows = {
         {"a replay by service id",
          "/api/orders",
          {{"id", b}, {"tableId", w.table(0)}, {"items", naan}},
-         409},
+         200,
+         b},
         {"an edit by service id",
          "/api/orders",
          {{"id", b}, {"editId", "e"}, {"tableId", w.table(0)}, {"items", naan}},
-         409},
+         200,
+         b},
         {"an order made offline",
          "/api/orders",
          {{"id", "made-offline"}, {"tableId", w.table(0)}, {"items", naan}},
@@ -136,7 +141,8 @@ TEST_F(Orders, ATableHoldsAtMostOneOpenOrder) {
         {"an online update of the table's own order",
          "/api/orders",
          {{"tableId", w.table(0)}, {"items", json::array({line("Masala Chai", 3)})}},
-         200},
+         200,
+         a},
     };
     for (const auto& row : rows) {
         const auto answer = svc.call("POST", row.path, w.staff_token, row.body);
@@ -144,13 +150,13 @@ TEST_F(Orders, ATableHoldsAtMostOneOpenOrder) {
         if (row.status == 409)
             EXPECT_EQ(answer.body["message"], "Table 1 is already occupied") << row.what;
         else
-            EXPECT_EQ(answer.body["id"], a) << row.what;
+            EXPECT_EQ(answer.body["id"], row.answered) << row.what;
     }
     EXPECT_EQ(table_state(0)["currentOrderId"], a);
     EXPECT_EQ(table_state(1)["currentOrderId"], b);
     EXPECT_EQ(orders_stored(), 2);
     const auto kept = svc.call("GET", "/api/orders/" + b, w.staff_token).body;
-    EXPECT_EQ(kept["items"][0]["quantity"], 1);
+    EXPECT_EQ(kept["items"][0]["quantity"], 5);
     EXPECT_EQ(kept["tableId"], w.table(1));
 }
 

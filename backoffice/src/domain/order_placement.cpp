@@ -27,8 +27,6 @@ PlacementDecision decide_placement(const PlacementFacts& f) {
             return {
                 change.empty() ? Placement::AnswerStored : Placement::RefusePaid, f.named->id, {}};
         }
-        if (f.pending_on_table && f.pending_on_table->id != f.named->id)
-            return {Placement::RefuseTableTaken, f.pending_on_table->id, {}};
         return {Placement::ApplyChange, f.named->id, std::move(change)};
     }
     if (f.pending_on_table)

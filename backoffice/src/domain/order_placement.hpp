@@ -12,11 +12,12 @@
 // differs from it, so a re-send, a lost answer or a grown cart counts nothing twice, and lines
 // placed meanwhile, online or by another terminal, stay. A request of the older app (an id, no
 // edit id) is one fixed edit with an empty base.
-//  - the id names a PENDING order -> apply D minus the remembered D to its lines;
+//  - the id names a PENDING order -> apply D minus the remembered D to its lines, at the table
+//    where the order is now (a replay never moves an order; its table seats only a new one);
 //  - the id names a paid order -> the same D again is a repeat, answered with the stored order;
 //    any other change is refused;
 //  - the id is unknown -> a new order under that client id, with the lines D.
-// A table holds at most one open order: seating an order on a table that holds another PENDING
+// A table holds at most one open order: seating a new order on a table that holds another PENDING
 // order is refused.
 #include <cstdint>
 #include <map>
@@ -41,6 +42,7 @@ struct PlacementFacts {
     bool replay = false;                        // the request names an order
     std::optional<KnownOrder> named;            // the order it names, when the service holds it
     std::optional<KnownOrder> pending_on_table; // the PENDING order the request's table holds
+                                                // (not read for an order the service holds)
     Quantities wanted;                          // the request's D
     Quantities remembered;                      // the D its edit last applied to the named order
 };
@@ -52,7 +54,7 @@ enum class Placement {
     ApplyChange,        // a replay of a PENDING order
     AnswerStored,       // a repeat of an edit already applied to a paid order
     RefusePaid,         // a change to a paid order
-    RefuseTableTaken,   // the table holds another PENDING order
+    RefuseTableTaken,   // a new order for a table that holds another PENDING order
 };
 
 struct PlacementDecision {

@@ -4,6 +4,7 @@
 #include "db/menu_items_repo.hpp"
 #include "db/order_edits_repo.hpp"
 #include "db/restaurants_repo.hpp"
+#include "domain/money.hpp"
 #include "domain/order_placement.hpp"
 #include "domain/pricing.hpp"
 #include "http/api_error.hpp"
@@ -11,6 +12,8 @@
 #include "util/ids.hpp"
 #include "util/time.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 
 namespace plovani::domain {
@@ -25,6 +28,9 @@ namespace {
 constexpr int64_t kMaxQuantity = 10000;
 constexpr size_t kMaxEditId = 100;
 constexpr size_t kMaxLines = 500;
+constexpr double kMaxAmount = 1e15;
+// How far back a replay may date what it reports.
+constexpr std::chrono::milliseconds kMaxBackDating = std::chrono::days{7};
 
 std::vector<RequestedLine> lines_from(const json& list, const char* key, bool with_prices) {
     if (!list.is_array())
@@ -251,6 +257,21 @@ std::vector<db::OrderItemRow> changed_lines(const std::vector<db::OrderItemRow>&
     return out;
 }
 
+// Whether the order's lines are the bill's: quantities summed per menu item and unit price.
+bool same_lines(db::Connection& conn, const db::OrderRow& order,
+                const std::vector<BilledLine>& billed) {
+    using Key = std::pair<std::string, int64_t>;
+    std::map<Key, int64_t> held, shown;
+    for (const auto& l : db::list_order_items(conn, order.id))
+        held[{l.menu_item_id, paise_of(l.price)}] += l.quantity;
+    for (const auto& l : billed) {
+        const auto item =
+            db::resolve_menu_item(conn, order.restaurant_id, l.menu_item_id, db::Deleted::Included);
+        shown[{item ? item->id : l.menu_item_id, paise_of(l.price)}] += l.quantity;
+    }
+    return held == shown;
+}
+
 } // namespace
 
 OrderRequest read_order_request(const json& body) {
@@ -284,9 +305,6 @@ OrderRequest read_order_request(const json& body) {
 
 PlacedOrder place_order(db::Connection& conn, const std::string& restaurant_id,
                         const OrderRequest& request) {
-    const auto table = db::resolve_table(conn, restaurant_id, request.table_id);
-    if (!table)
-        throw not_found("Table not found");
     const std::string now = iso_utc(Clock::now());
     const std::string edit = request.edit_id.value_or(db::kLegacyEdit);
     ReplayItems items(conn, restaurant_id);
@@ -306,8 +324,15 @@ PlacedOrder place_order(db::Connection& conn, const std::string& restaurant_id,
             facts.remembered = db::remembered_edit(conn, named->id, edit);
         }
     }
-    if (auto pending = pending_order_on(conn, *table))
-        facts.pending_on_table = KnownOrder{pending->id, true};
+    // The request's table seats only an order the service does not hold yet.
+    std::optional<db::TableRow> table;
+    if (!named) {
+        table = db::resolve_table(conn, restaurant_id, request.table_id);
+        if (!table)
+            throw not_found("Table not found");
+        if (auto pending = pending_order_on(conn, *table))
+            facts.pending_on_table = KnownOrder{pending->id, true};
+    }
 
     const auto decision = decide_placement(facts);
     // A replay without a coupon removes the order's coupon only when the terminal knew the
@@ -378,7 +403,6 @@ PlacedOrder place_order(db::Connection& conn, const std::string& restaurant_id,
                     replay_coupon(order, named_by_client_id || !request.base_items.empty()));
         db::remember_edit(conn, order.id, edit, facts.wanted);
         order.updated_at = now;
-        seat_order(conn, order, *table, now);
         db::update_order(conn, order);
         return {200, order.id};
     }
@@ -409,18 +433,62 @@ db::OrderRow transfer_order(db::Connection& conn, db::OrderRow order, const db::
     return order;
 }
 
+PaymentRequest read_payment_request(const json& body) {
+    PaymentRequest p;
+    std::string method = http::trim(http::optional_text(body, "paymentMethod").value_or(""));
+    if (method.empty())
+        method = "CASH";
+    if (method.size() > 32)
+        throw bad_request("paymentMethod is too long");
+    p.method = http::to_upper(method);
+    p.billed_amount = http::optional_number_or_text(body, "billedAmount");
+    if (p.billed_amount && (*p.billed_amount < 0 || *p.billed_amount >= kMaxAmount))
+        throw bad_request("billedAmount must be from 0 to below 1,000,000,000,000,000");
+    if (const auto items = body.find("billedItems"); items != body.end() && !items->is_null()) {
+        if (!p.billed_amount)
+            throw bad_request("billedItems needs billedAmount");
+        std::vector<BilledLine> lines;
+        for (const auto& l : lines_from(*items, "billedItems", true)) {
+            if (!l.price)
+                throw bad_request("Each billed item needs its price");
+            lines.push_back({l.menu_item_id, l.quantity, *l.price});
+        }
+        p.billed_items = std::move(lines);
+    }
+    p.paid_ago_ms = http::optional_integer(body, "paidAgoMs");
+    if (p.paid_ago_ms && *p.paid_ago_ms < 0)
+        throw bad_request("paidAgoMs must be 0 or more");
+    return p;
+}
+
 db::OrderRow complete_order(db::Connection& conn, db::OrderRow order,
-                            const std::optional<std::string>& payment_method) {
+                            const PaymentRequest& payment) {
+    if (payment.billed_amount) {
+        const int64_t now_comes_to = paise_of(order.final_amount);
+        const int64_t billed = paise_of(*payment.billed_amount);
+        if (now_comes_to != billed ||
+            (payment.billed_items && !same_lines(conn, order, *payment.billed_items))) {
+            throw conflict("This order now comes to ₹" + rupees_text(now_comes_to) + ", not the ₹" +
+                           rupees_text(billed) + " billed");
+        }
+    }
     if (order.status == "COMPLETED")
         return order;
-    const std::string now = iso_utc(Clock::now());
+    const auto now = Clock::now();
+    auto paid = now;
+    if (payment.paid_ago_ms) {
+        paid -= std::min(std::chrono::milliseconds{*payment.paid_ago_ms}, kMaxBackDating);
+        // Never before the order was taken.
+        if (const auto created = parse_iso_utc(order.created_at); created && paid < *created)
+            paid = std::min(*created, now);
+    }
     order.status = "COMPLETED";
-    if (payment_method)
-        order.payment_method = payment_method;
-    order.completed_at = now;
-    order.updated_at = now;
+    if (payment.method)
+        order.payment_method = payment.method;
+    order.completed_at = iso_utc(paid);
+    order.updated_at = iso_utc(now);
     db::update_order(conn, order);
-    free_table_of(conn, order, now);
+    free_table_of(conn, order, order.updated_at);
     return order;
 }
 

@@ -52,8 +52,27 @@ void seat_order(db::Connection& conn, db::OrderRow& order, const db::TableRow& t
 // Moves a PENDING order to another table of its restaurant.
 db::OrderRow transfer_order(db::Connection& conn, db::OrderRow order, const db::TableRow& target);
 
-// Marks the order paid and frees its table; a paid order is answered as it stands.
+// A line of the bill the guest was given.
+struct BilledLine {
+    std::string menu_item_id; // a service or client id
+    int64_t quantity;
+    double price;
+};
+
+struct PaymentRequest {
+    std::optional<std::string> method; // in upper case
+    // What the guest was billed; absent from the older app, which pays what the order holds.
+    std::optional<double> billed_amount;
+    std::optional<std::vector<BilledLine>> billed_items;
+    std::optional<int64_t> paid_ago_ms; // how long before the send the guest paid
+};
+
+// 400 for a body that is not a payment; the method is "CASH" when none is named.
+PaymentRequest read_payment_request(const nlohmann::json& body);
+
+// Marks the order paid and frees its table; a paid order is answered as it stands. A payment
+// that names a bill the order no longer comes to is refused with 409 and changes nothing.
 db::OrderRow complete_order(db::Connection& conn, db::OrderRow order,
-                            const std::optional<std::string>& payment_method);
+                            const PaymentRequest& payment);
 
 } // namespace plovani::domain

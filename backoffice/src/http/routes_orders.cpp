@@ -73,16 +73,10 @@ void register_order_routes(Router& r) {
     r.post(std::string("/api/orders/") + kId + "/complete-payment", Access::SignedIn,
            [](Call& c) -> Reply {
                require_role(c.who(), kFloorRoles);
-               const json body = optional_body(c.req);
-               std::string method = trim(optional_text(body, "paymentMethod").value_or(""));
-               if (method.empty())
-                   method = "CASH";
-               if (method.size() > 32)
-                   throw bad_request("paymentMethod is too long");
+               const auto payment = domain::read_payment_request(optional_body(c.req));
                return c.write([&](Call& w) -> Reply {
-                   // A repeated payment (a replay) answers the paid order as it stands.
                    const auto order =
-                       domain::complete_order(w.conn, own_order(w, w.param(1)), to_upper(method));
+                       domain::complete_order(w.conn, own_order(w, w.param(1)), payment);
                    return {200, *db::order_json(w.conn, order.id)};
                });
            });
@@ -114,7 +108,7 @@ void register_order_routes(Router& r) {
                 throw conflict("A paid order cannot be reopened");
             }
             if (status == "COMPLETED")
-                domain::complete_order(w.conn, order, std::nullopt);
+                domain::complete_order(w.conn, order, {});
             return {200, *db::order_json(w.conn, order.id)};
         });
     });
