@@ -8,7 +8,7 @@ export { userApi } from './userApi';
 export { couponApi } from './couponApi';
 export { systemSettingsApi } from './systemSettingsApi';
 export type * from './records';
-export type { NewOrder, NewOrderLine, OrderQuery } from './orderApi';
+export type { BilledPayment, NewOrder, NewOrderLine, OrderQuery } from './orderApi';
 export type { NewTable } from './tableApi';
 export type { NewCategory, NewMenuItem, MenuItemFields, ImportedMenuItem } from './menuApi';
 export type { NewRestaurant } from './restaurantApi';

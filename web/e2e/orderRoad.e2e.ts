@@ -58,8 +58,8 @@ function caller(token: string, loseAnswer: (method: string, path: string) => boo
       // a text body stays text
     }
     if (!res.ok) throw Object.assign(new Error(`status ${res.status}`), { response: { status: res.status, data } });
-    // The service has done it; the terminal never hears so.
-    if (loseAnswer(method, path)) throw new Error('connection lost before the answer');
+    // The service has done it; the terminal never hears so, as the API client reports it.
+    if (loseAnswer(method, path)) throw Object.assign(new Error('Network Error'), { isAxiosError: true, request: {} });
     return { data };
   };
 }
@@ -79,7 +79,7 @@ const seg = encodeURIComponent;
 function syncApi(call: Call): SyncApi {
   return {
     createOrder: (b) => call('POST', '/orders', b),
-    completePayment: (id, paymentMethod) => call('POST', `/orders/${seg(id)}/complete-payment`, { paymentMethod }),
+    completePayment: (id, body) => call('POST', `/orders/${seg(id)}/complete-payment`, body),
     createTable: (b) => call('POST', '/tables', b),
     removeTable: (id) => call('DELETE', `/tables/${seg(id)}`),
     createCategory: (b) => call('POST', '/categories', b),
@@ -116,7 +116,7 @@ class Terminal {
       api: {
         create: (b) => call('POST', '/orders', b) as Promise<{ data: Order }>,
         findOne: (id) => call('GET', `/orders/${seg(id)}`) as Promise<{ data: Order }>,
-        completePayment: (id) => call('POST', `/orders/${seg(id)}/complete-payment`, { paymentMethod: 'CASH' }) as Promise<{ data: Order }>,
+        completePayment: (id, billed) => call('POST', `/orders/${seg(id)}/complete-payment`, { paymentMethod: 'CASH', ...billed }) as Promise<{ data: Order }>,
         transferTable: (id, t) => call('POST', `/orders/${seg(id)}/transfer`, { newTableId: t }),
       },
       queue: { storage: this.storage, events: { dispatchEvent: () => true }, newId: () => crypto.randomUUID(), now: () => new Date() },
@@ -187,7 +187,7 @@ class Terminal {
       couponCode: couponCode ?? cart.coupon.code,
       couponPercent: couponPercent ?? cart.coupon.percent,
     });
-    if (placed.mode === 'failed') throw new Error('placing failed');
+    if (placed.mode === 'failed' || placed.mode === 'refused') throw new Error('placing failed');
     billLog.push(placed.bill);
     if (placed.mode === 'online') await this.tables();
     else this.keepTables(placed.tables);
@@ -198,10 +198,10 @@ class Terminal {
     const { table, all } = await this.table(number);
     const orderId = pricing.currentOrderIdOf(table)!;
     const done = await flow.completeOrder(this.flow, {
-      restaurantId: staff.user.restaurantId!, orderId, tableId: table.id, tableName: table.number, tables: all, billOrder: null,
+      restaurantId: staff.user.restaurantId!, orderId, tableId: table.id, tableName: table.number, tables: all, billOrder: null, billed: null,
     });
-    if (done.mode === 'failed') throw new Error('completion failed');
-    if (done.finalBill) billLog.push(done.finalBill);
+    if (done.mode === 'failed' || done.mode === 'refused') throw new Error('completion failed');
+    billLog.push(done.finalBill);
     if (done.mode === 'online') await this.tables();
     return done.finalBill;
   }

@@ -36,6 +36,16 @@ export function readNumber(value: unknown): number {
   return 0;
 }
 
+/** A unit price in whole paise, the grain at which the cart and the service tell lines apart. */
+export function pricePaise(value: unknown): number {
+  return Math.round(readNumber(value) * 100);
+}
+
+/** One cart line per menu item and unit price: the key a tap and a line's buttons act on. */
+export function cartLineKey(line: Pick<CartLine, 'id' | 'price'>): string {
+  return `${line.id}@${pricePaise(line.price)}`;
+}
+
 export function readWholeNumber(value: unknown): number {
   return Math.trunc(readNumber(value));
 }

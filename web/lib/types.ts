@@ -178,9 +178,11 @@ export interface OfflineOrder {
   baseItems?: BaseLine[];
 }
 
+/** A line as the service held it when an edit began; lines differ by item and unit price. */
 export interface BaseLine {
   menuItemId: string;
   quantity: number;
+  price?: number | string;
 }
 
 /** An Order or OfflineOrder, with the keys the screens add before showing or logging it. */

@@ -2,6 +2,7 @@
 import { create } from 'zustand';
 import { createJSONStorage, persist } from 'zustand/middleware';
 import { clearToken } from '../lib/authToken';
+import { cartLineKey } from '../lib/pricing';
 import type { CartLine, MenuItem, User } from '../lib/types';
 
 export const APP_STORE_KEY = 'pos-storage';
@@ -16,7 +17,8 @@ export interface AppStore extends PersistedAppState {
   setUser: (user: User | null) => void;
   setLocalOrdersPath: (path: string | null) => void;
   addToOrder: (item: MenuItem) => void;
-  updateQuantity: (menuItemId: string, change: number) => void;
+  /** Changes the one line with this key (`cartLineKey`). */
+  updateQuantity: (lineKey: string, change: number) => void;
   clearOrder: () => void;
   setOrder: (lines: CartLine[]) => void;
   logout: () => void;
@@ -30,22 +32,24 @@ export const useAppStore = create<AppStore>()(
       localOrdersPath: null,
       setUser: (user) => set({ user }),
       setLocalOrdersPath: (localOrdersPath) => set({ localOrdersPath }),
+      // A tap joins the line of the same item at the same price, else starts one at the menu's
+      // price: the service keeps lines apart the same way, so the cart and the bill agree.
       addToOrder: (item) =>
         set((state) => {
-          const existing = state.currentOrder.some((line) => line.id === item.id);
-          if (!existing) {
+          const key = cartLineKey(item);
+          if (!state.currentOrder.some((line) => cartLineKey(line) === key)) {
             return { currentOrder: [...state.currentOrder, { ...item, quantity: 1 } as CartLine] };
           }
           return {
             currentOrder: state.currentOrder.map((line) =>
-              line.id === item.id ? { ...line, quantity: line.quantity + 1 } : line,
+              cartLineKey(line) === key ? { ...line, quantity: line.quantity + 1 } : line,
             ),
           };
         }),
-      updateQuantity: (menuItemId, change) =>
+      updateQuantity: (lineKey, change) =>
         set((state) => ({
           currentOrder: state.currentOrder
-            .map((line) => (line.id === menuItemId ? { ...line, quantity: line.quantity + change } : line))
+            .map((line) => (cartLineKey(line) === lineKey ? { ...line, quantity: line.quantity + change } : line))
             .filter((line) => line.quantity > 0),
         })),
       clearOrder: () => set({ currentOrder: [] }),

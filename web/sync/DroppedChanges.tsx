@@ -41,6 +41,7 @@ export function DroppedChanges({ storage, onChanged, onSendAgain, onClose }: Pro
               <tr className="text-xs uppercase text-gray-500">
                 <th className="py-2">Change</th>
                 <th>Table</th>
+                <th>Lines</th>
                 <th>Amount</th>
                 <th>Server said</th>
                 <th />
@@ -51,6 +52,7 @@ export function DroppedChanges({ storage, onChanged, onSendAgain, onClose }: Pro
                 <tr key={row.id} className="border-t align-top">
                   <td className="py-2 font-medium">{TYPE_LABEL[row.type] ?? row.type}</td>
                   <td>{row.table || '—'}</td>
+                  <td className="max-w-xs break-words">{row.lines || '—'}</td>
                   <td>{row.amount === null ? '—' : formatMoney(row.amount)}</td>
                   <td className="max-w-xs break-words text-red-700">{row.message || '—'}</td>
                   <td className="whitespace-nowrap text-right">

@@ -38,3 +38,12 @@ export function describeFailure(error: unknown): string {
   const { message } = error as { message?: unknown };
   return typeof message === 'string' ? message : 'unknown failure';
 }
+
+/**
+ * A call that got no answer at all (the network failed or it timed out), as opposed to one
+ * the service refused: such a call may still have reached the service.
+ */
+export function isNoAnswer(error: unknown): boolean {
+  if (typeof error !== 'object' || error === null || failureStatus(error) !== undefined) return false;
+  return 'isAxiosError' in error || 'request' in error || 'config' in error;
+}

@@ -20,8 +20,20 @@ export interface SyncPayloads {
     couponCode: string | null;
     editId?: string;
     baseItems?: BaseLine[];
+    /** The coupon percentage (null: none) and GST rate the bill was priced with. */
+    couponPercentage?: number | null;
+    gstRate?: number;
+    /** When the order was first placed here; sent as an age, so a wrong clock does no harm. */
+    placedAt?: string;
   };
-  COMPLETE_PAYMENT: { id: string; paymentMethod: string };
+  COMPLETE_PAYMENT: {
+    id: string;
+    paymentMethod: string;
+    /** The final bill the guest was given: the service records the payment only at that amount. */
+    billedAmount?: number;
+    billedItems?: OrderLinePayload[];
+    paidAt?: string;
+  };
   CREATE_TABLE: { id: string; number: string; capacity: number; restaurantId: string; status: 'EMPTY' };
   DELETE_TABLE: { id: string };
   CREATE_CATEGORY: { id: string; name: string; restaurantId: string };
@@ -56,8 +68,18 @@ export function browserQueueEnv(): QueueEnv {
 
 // Payload builders keep each type's members in the order the service and the replay expect.
 
-export function paymentPayload(id: string): SyncPayloads['COMPLETE_PAYMENT'] {
-  return { id, paymentMethod: 'CASH' };
+export function paymentPayload(
+  id: string,
+  billed?: { amount: number; items: OrderLinePayload[] },
+  paidAt?: string,
+): SyncPayloads['COMPLETE_PAYMENT'] {
+  const payload: SyncPayloads['COMPLETE_PAYMENT'] = { id, paymentMethod: 'CASH' };
+  if (billed) {
+    payload.billedAmount = billed.amount;
+    payload.billedItems = billed.items;
+  }
+  if (paidAt) payload.paidAt = paidAt;
+  return payload;
 }
 
 export function tablePayload(id: string, number: string, capacity: number, restaurantId: string): SyncPayloads['CREATE_TABLE'] {
@@ -162,14 +184,11 @@ function orderDependsOn(order: SyncPayloads['CREATE_ORDER'], entry: SyncQueueEnt
   }
 }
 
-function mentionsOrder(entry: SyncQueueEntry, orderId: string): boolean {
-  return entry.type !== 'CREATE_ORDER' && JSON.stringify(entry.payload).includes(orderId);
-}
-
 /**
  * Replaces a queued order's payload in place, unless the new payload names a record whose
- * creation is queued after it: then the order moves just behind its last such creation
- * (taking along the entries that name the order), so it is never sent before what it needs.
+ * creation is queued after it: then the order moves just behind its last such creation, so it
+ * is never sent before what it needs. No payment of the order is queued after it (the caller
+ * appends such a change instead), so nothing that names the order is left behind.
  */
 function replaceOrderPayload(
   queue: SyncQueueEntry[],
@@ -186,10 +205,7 @@ function replaceOrderPayload(
     next[index] = replaced;
     return next;
   }
-  const between = queue.slice(index + 1, lastNeeded + 1);
-  const followers = between.filter((entry) => mentionsOrder(entry, payload.id));
-  const stay = between.filter((entry) => !mentionsOrder(entry, payload.id));
-  return [...queue.slice(0, index), ...stay, replaced, ...followers, ...queue.slice(lastNeeded + 1)];
+  return [...queue.slice(0, index), ...queue.slice(index + 1, lastNeeded + 1), replaced, ...queue.slice(lastNeeded + 1)];
 }
 
 /**
@@ -208,7 +224,10 @@ export function coalesce(
   switch (type) {
     case 'CREATE_ORDER': {
       const index = indexOfEntry(list, 'CREATE_ORDER', payload.id);
-      return index === -1 ? append() : replaceOrderPayload(list, index, payload);
+      // A change made after the order's payment was queued is never folded into the placement
+      // before it: the guest paid for what that placement held.
+      if (index === -1 || indexOfEntry(list, 'COMPLETE_PAYMENT', payload.id) > index) return append();
+      return replaceOrderPayload(list, index, payload);
     }
     case 'COMPLETE_PAYMENT':
       return indexOfEntry(list, 'COMPLETE_PAYMENT', payload.id) === -1 ? append() : null;
@@ -251,19 +270,28 @@ function entryMaker(env: QueueEnv): (operation: QueuedOperation) => SyncQueueEnt
   });
 }
 
+/** Records one offline change without announcing it: the caller writes its records, then announces. */
+export function recordOperation<T extends SyncEntryType>(type: T, payload: SyncPayloads[T], env: QueueEnv = browserQueueEnv()): void {
+  const queue = readSyncQueue(env.storage);
+  const next = coalesce(queue, { type, payload } as QueuedOperation, entryMaker(env));
+  if (next !== null) writeSyncQueue(next, env.storage);
+}
+
+export function announceQueued(env: Pick<QueueEnv, 'events'> = browserQueueEnv()): void {
+  env.events.dispatchEvent(new Event(OFFLINE_ORDER_QUEUED_EVENT));
+}
+
 /**
  * Records one offline change and announces it. Call it after the screen has written its
- * copies (and, for orders, `offline_orders_queue`).
+ * copies.
  */
 export function enqueueOperation<T extends SyncEntryType>(
   type: T,
   payload: SyncPayloads[T],
   env: QueueEnv = browserQueueEnv(),
 ): void {
-  const queue = readSyncQueue(env.storage);
-  const next = coalesce(queue, { type, payload } as QueuedOperation, entryMaker(env));
-  if (next !== null) writeSyncQueue(next, env.storage);
-  env.events.dispatchEvent(new Event(OFFLINE_ORDER_QUEUED_EVENT));
+  recordOperation(type, payload, env);
+  announceQueued(env);
 }
 
 /** The import's form: every operation appended without coalescing, one write, one event. */

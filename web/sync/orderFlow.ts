@@ -1,12 +1,13 @@
 // Placing, updating, completing and moving an order, online and offline: the one road every
 // screen takes, so the order body, the offline records, the copies and the queue stay in step.
-import { apiErrorMessage, orderApi, type NewOrder, type NewOrderLine } from '../api';
+import { apiErrorMessage, apiErrorStatus, orderApi, type BilledPayment, type NewOrder, type NewOrderLine } from '../api';
 import { saveOrderLocally } from '../lib/desktop';
-import { buildOfflineOrder, computeOrderTotals, currentOrderIdOf } from '../lib/pricing';
+import { buildOfflineOrder, computeOrderTotals, currentOrderIdOf, pricePaise, readNumber } from '../lib/pricing';
 import type { KeyValueStorage } from '../lib/storage';
 import { withTableState } from '../lib/tables';
 import type { BaseLine, BillOrder, CartLine, OfflineOrder, Order, Restaurant, Table, User } from '../lib/types';
-import { describeFailure } from './failure';
+import { readDropped } from './droppedEntries';
+import { describeFailure, isNoAnswer } from './failure';
 import { COPY_PREFIX, knownOrder, pruneOrderCopies, rememberOrder, writeLocalCopy } from './localCopies';
 import {
   completeOfflineOrder,
@@ -15,12 +16,21 @@ import {
   removeOfflineOrders,
   upsertOfflineOrder,
 } from './offlineOrders';
-import { browserQueueEnv, enqueueOperation, paymentPayload, readSyncQueue, type QueueEnv, type SyncPayloads } from './offlineQueue';
+import {
+  announceQueued,
+  browserQueueEnv,
+  enqueueOperation,
+  paymentPayload,
+  readSyncQueue,
+  recordOperation,
+  type QueueEnv,
+  type SyncPayloads,
+} from './offlineQueue';
 
 export interface OrderFlowApi {
   create: (body: NewOrder) => Promise<{ data: Order }>;
   findOne: (id: string) => Promise<{ data: Order }>;
-  completePayment: (id: string) => Promise<{ data: Order }>;
+  completePayment: (id: string, billed?: BilledPayment) => Promise<{ data: Order }>;
   transferTable: (id: string, newTableId: string) => Promise<unknown>;
 }
 
@@ -61,17 +71,30 @@ export function orderBody(
   return { restaurantId, tableId, items: orderLines(lines), couponCode: couponCode || null };
 }
 
+/** What a bill was priced with, carried by a queued placement so its replay is priced alike. */
+export interface BillPricing {
+  couponPercentage: number | null;
+  gstRate: number;
+}
+
 /**
  * The queued form of an offline placement: the order request with the order's id, the edit it
- * belongs to and, when this terminal knew them, the lines the service held when the edit began.
+ * belongs to, the lines the service held when the edit began (when this terminal knew them),
+ * the rates the bill used and when the order was first placed.
  */
 export function orderEntryPayload(
-  order: Pick<OfflineOrder, 'id' | 'restaurantId' | 'tableId' | 'couponCode' | 'editId' | 'baseItems'>,
+  order: Pick<OfflineOrder, 'id' | 'restaurantId' | 'tableId' | 'couponCode' | 'editId' | 'baseItems'> & { createdAt?: string },
   lines: ReadonlyArray<Line>,
+  pricing?: BillPricing,
 ): SyncPayloads['CREATE_ORDER'] {
   const payload: SyncPayloads['CREATE_ORDER'] = { id: order.id, ...orderBody(order.restaurantId, order.tableId, lines, order.couponCode) };
   if (order.editId) payload.editId = order.editId;
   if (order.baseItems) payload.baseItems = order.baseItems;
+  if (pricing) {
+    payload.couponPercentage = pricing.couponPercentage;
+    payload.gstRate = pricing.gstRate;
+  }
+  if (order.createdAt) payload.placedAt = order.createdAt;
   return payload;
 }
 
@@ -85,15 +108,43 @@ function linesOfItems(items: ReadonlyArray<ItemLike>): Line[] {
   }));
 }
 
-/** Quantities per menu item, as the service counts an order's lines. */
+/** Quantities per menu item and unit price, as the service tells an order's lines apart. */
 function baseLinesOf(items: ReadonlyArray<ItemLike> | undefined): BaseLine[] {
-  const totals = new Map<string, number>();
-  for (const line of linesOfItems(items ?? [])) totals.set(line.id, (totals.get(line.id) ?? 0) + line.quantity);
-  return [...totals].map(([menuItemId, quantity]) => ({ menuItemId, quantity }));
+  const totals = new Map<string, BaseLine>();
+  for (const line of linesOfItems(items ?? [])) {
+    const key = `${line.id}@${pricePaise(line.price)}`;
+    const known = totals.get(key);
+    if (known) known.quantity += line.quantity;
+    else totals.set(key, { menuItemId: line.id, quantity: line.quantity, price: readNumber(line.price) });
+  }
+  return [...totals.values()];
+}
+
+/** The lines and amount of a bill, as a payment names what it was for. */
+export function billedOf(bill: Pick<Order, 'items' | 'finalAmount'> | Pick<OfflineOrder, 'items' | 'finalAmount'>): BilledPayment {
+  const items = (bill.items ?? []) as ReadonlyArray<ItemLike>;
+  return { billedAmount: readNumber(bill.finalAmount), billedItems: orderLines(linesOfItems(items)) };
+}
+
+/** The cart as the screen shows it, when a person completes from the cart panel. */
+export function billedOfCart(cart: ReadonlyArray<Line>, total: number): BilledPayment {
+  return { billedAmount: total, billedItems: orderLines(cart) };
 }
 
 function hasQueuedEdit(env: OrderFlowEnv, orderId: string): boolean {
   return readSyncQueue(env.queue.storage).some((entry) => entry.type === 'CREATE_ORDER' && entry.payload?.id === orderId);
+}
+
+function hasQueuedPayment(env: OrderFlowEnv, orderId: string): boolean {
+  return readSyncQueue(env.queue.storage).some((entry) => entry.type === 'COMPLETE_PAYMENT' && entry.payload?.id === orderId);
+}
+
+/**
+ * Paid on this terminal, its payment sent or not: such an order takes no more lines. (One paid
+ * elsewhere is refused by the service, which knows it is paid.)
+ */
+function isPaidHere(env: OrderFlowEnv, orderId: string): boolean {
+  return hasQueuedPayment(env, orderId) || findOfflineOrder(orderId, env.queue.storage)?.status === 'COMPLETED';
 }
 
 function keepCopy(env: OrderFlowEnv, restaurantId: string | null | undefined, order: Order, otherIds: string[] = []): void {
@@ -157,17 +208,46 @@ export interface Placement {
 export type Placed =
   | { mode: 'online'; bill: BillOrder }
   | { mode: 'offline'; bill: OfflineOrder; tables: Table[] }
+  /** The service, or this terminal, refused the change; `message` says why. */
+  | { mode: 'refused'; message: string }
   | { mode: 'failed' };
+
+export const PAID_ORDER_MESSAGE = 'This order has already been paid';
 
 const now = () => new Date().toISOString();
 
+/** The edit a placement makes: the order it names and the lines the service held before it. */
+interface OnlineEdit {
+  orderId: string;
+  editId: string;
+  baseItems: BaseLine[];
+}
+
+/**
+ * An online placement names its order and edit, so a lost answer followed by a retry or an
+ * offline retake is the same order and edit. An occupied table whose order this terminal never
+ * read is sent as the whole cart, as before.
+ */
+function onlineEditFor(env: OrderFlowEnv, p: Placement): OnlineEdit | null {
+  const tableOrderId = currentOrderIdOf(p.table);
+  if (!tableOrderId) return { orderId: env.queue.newId(), editId: env.queue.newId(), baseItems: [] };
+  const known = knownOrder(p.restaurantId, tableOrderId, env.queue.storage);
+  return known ? { orderId: tableOrderId, editId: env.queue.newId(), baseItems: baseLinesOf(known.items) } : null;
+}
+
 async function placeOnline(env: OrderFlowEnv, p: Placement): Promise<Placed> {
+  const edit = onlineEditFor(env, p);
+  const body = orderBody(p.restaurantId, p.table.id, p.cart, p.couponCode);
+  if (edit) Object.assign(body, { id: edit.orderId, editId: edit.editId, baseItems: edit.baseItems, online: true });
   let placed: Order;
   try {
-    placed = (await env.api.create(orderBody(p.restaurantId, p.table.id, p.cart, p.couponCode))).data;
+    placed = (await env.api.create(body)).data;
   } catch (error) {
     env.log.error('Failed to place order:', describeFailure(error));
-    return { mode: 'failed' };
+    // It may have arrived: the retake goes through the queue as the very same order and edit.
+    if (edit && isNoAnswer(error)) return placeAndLogOffline(env, p, edit);
+    const message = apiErrorStatus(error) === 409 ? apiErrorMessage(error) : undefined;
+    return message ? { mode: 'refused', message } : { mode: 'failed' };
   }
   try {
     placed = (await env.api.findOne(placed.id)).data;
@@ -175,7 +255,7 @@ async function placeOnline(env: OrderFlowEnv, p: Placement): Promise<Placed> {
     // The service holds the order: show what it answered rather than invite a second placement.
     env.log.warn('Order placed; reading it back failed, showing the placement answer:', describeFailure(error));
   }
-  keepCopy(env, p.restaurantId, placed);
+  keepCopy(env, p.restaurantId, placed, edit ? [edit.orderId] : []);
   const bill: BillOrder = { ...placed, tableName: p.table.number, timestamp: now(), isDraft: true };
   await env.logOrder(bill);
   return { mode: 'online', bill };
@@ -191,7 +271,16 @@ function serviceBillNumber(value: unknown): string | undefined {
   return value === undefined || value === null || String(value).startsWith('OFF-') ? undefined : String(value);
 }
 
-/** The offline edit a placement belongs to: the one still queued, else a new one on what is known. */
+/** Did the service refuse this edit for good (it waits in the "not sent" list)? */
+function refusedEdit(env: OrderFlowEnv, editId: string | undefined): boolean {
+  return !!editId && readDropped(env.queue.storage).some((d) => d.entry.type === 'CREATE_ORDER' && d.entry.payload?.editId === editId);
+}
+
+/**
+ * The offline edit a placement belongs to: the one still queued, else a new one whose base is
+ * what the service acknowledged: its answer or read (kept as the copy), else the lines of this
+ * terminal's last edit that it took, never those of an edit it refused.
+ */
 function editFor(env: OrderFlowEnv, restaurantId: string, orderId: string, tableHadOrder: boolean): Edit {
   const record = findOfflineOrder(orderId, env.queue.storage);
   const newId = env.queue.newId;
@@ -203,36 +292,48 @@ function editFor(env: OrderFlowEnv, restaurantId: string, orderId: string, table
   }
   const known = knownOrder(restaurantId, orderId, env.queue.storage);
   if (known) return { editId: newId(), baseItems: baseLinesOf(known.items), billNumber: serviceBillNumber(known.billNumber) };
-  if (record) return { editId: newId(), baseItems: baseLinesOf(record.items) };
+  if (record) return { editId: newId(), baseItems: refusedEdit(env, record.editId) ? record.baseItems : baseLinesOf(record.items) };
   return tableHadOrder ? { editId: newId() } : { editId: newId(), baseItems: [] };
 }
 
-function placeOffline(env: OrderFlowEnv, p: Placement): Placed {
+function placeOffline(env: OrderFlowEnv, p: Placement, online?: OnlineEdit): Placed {
   const tableOrderId = currentOrderIdOf(p.table);
-  const orderId = tableOrderId ?? env.queue.newId();
-  const edit = editFor(env, p.restaurantId, orderId, tableOrderId !== null);
+  const orderId = online?.orderId ?? tableOrderId ?? env.queue.newId();
+  const edit: Edit = online
+    ? { editId: online.editId, baseItems: online.baseItems }
+    : editFor(env, p.restaurantId, orderId, tableOrderId !== null);
   const totals = computeOrderTotals(p.cart, p.couponPercent, p.restaurant);
   const built = buildOfflineOrder({ ...p.table, currentOrderId: orderId }, p.user, p.cart, p.couponCode || null, totals);
-  const order: OfflineOrder = { ...built, editId: edit.editId };
+  const earlier = findOfflineOrder(orderId, env.queue.storage);
+  const order: OfflineOrder = { ...built, editId: edit.editId, createdAt: earlier?.createdAt ?? built.createdAt };
   if (edit.baseItems) order.baseItems = edit.baseItems;
   if (edit.billNumber) order.billNumber = edit.billNumber;
+  const pricing: BillPricing = { couponPercentage: p.couponCode && p.couponPercent > 0 ? p.couponPercent : null, gstRate: totals.gstRate };
+  // The queue entry first: it is what reaches the service; the record and copy only show it here.
+  recordOperation('CREATE_ORDER', orderEntryPayload(order, p.cart, pricing), env.queue);
   upsertOfflineOrder(order, env.queue.storage);
   const tables = withTableState(p.tables, p.table.id, 'OCCUPIED', order.id);
   writeLocalCopy(COPY_PREFIX.tables, p.restaurantId, tables, env.queue.storage);
-  enqueueOperation('CREATE_ORDER', orderEntryPayload(order, p.cart), env.queue);
+  announceQueued(env.queue);
   return { mode: 'offline', bill: order, tables };
+}
+
+async function placeAndLogOffline(env: OrderFlowEnv, p: Placement, online?: OnlineEdit): Promise<Placed> {
+  const placed = placeOffline(env, p, online);
+  if (placed.mode === 'offline') await env.logOrder(placed.bill);
+  return placed;
 }
 
 /**
  * Places or updates the selected table's order. While an offline edit of that order is still
  * queued, the change joins it even online, so nothing reaches the service around the queue.
+ * An order paid here or queued for payment takes no more lines.
  */
 export async function placeOrder(env: OrderFlowEnv, p: Placement): Promise<Placed> {
   const orderId = currentOrderIdOf(p.table);
+  if (orderId && isPaidHere(env, orderId)) return { mode: 'refused', message: PAID_ORDER_MESSAGE };
   if (env.isOnline() && !(orderId && hasQueuedEdit(env, orderId))) return placeOnline(env, p);
-  const placed = placeOffline(env, p);
-  if (placed.mode === 'offline') await env.logOrder(placed.bill);
-  return placed;
+  return placeAndLogOffline(env, p);
 }
 
 export interface Completion {
@@ -243,11 +344,15 @@ export interface Completion {
   tables: readonly Table[];
   /** The order the document shows, if any: offline it is the final bill when it is this order. */
   billOrder: BillOrder | null;
+  /** What the person completing was shown for this order; online the payment must come to it. */
+  billed: BilledPayment | null;
 }
 
 export type Completed =
   | { mode: 'online'; finalBill: BillOrder }
-  | { mode: 'offline'; finalBill: BillOrder | null; tables: Table[] }
+  | { mode: 'offline'; finalBill: BillOrder; tables: Table[] }
+  /** The order no longer comes to what was billed: nothing was recorded; `current` is its bill now. */
+  | { mode: 'refused'; message: string; current: BillOrder | null }
   | { mode: 'failed' };
 
 function offlineFinalBill(env: OrderFlowEnv, c: Completion, record: OfflineOrder | null): BillOrder | null {
@@ -258,28 +363,60 @@ function offlineFinalBill(env: OrderFlowEnv, c: Completion, record: OfflineOrder
   return { ...known, status: 'COMPLETED', paymentMethod: 'CASH', tableName: c.tableName, timestamp: now(), isFinalBill: true, isDraft: false };
 }
 
-/** Records a cash payment, frees the table and logs the final bill. */
-export async function completeOrder(env: OrderFlowEnv, c: Completion): Promise<Completed> {
-  if (env.isOnline() && !hasQueuedEdit(env, c.orderId)) {
-    let answer: Order;
-    try {
-      answer = (await env.api.completePayment(c.orderId)).data;
-    } catch (error) {
-      env.log.error('Failed to complete order:', describeFailure(error));
-      return { mode: 'failed' };
-    }
-    keepCopy(env, c.restaurantId, answer, [c.orderId]);
-    const finalBill: BillOrder = { ...answer, tableName: c.tableName, timestamp: now(), isFinalBill: true };
-    await env.logOrder(finalBill);
-    return { mode: 'online', finalBill };
+async function completeOffline(env: OrderFlowEnv, c: Completion): Promise<Completed> {
+  const record = findOfflineOrder(c.orderId, env.queue.storage);
+  const paid: OfflineOrder | null = record && { ...record, status: 'COMPLETED', paymentMethod: 'CASH', isFinalBill: true, isDraft: false };
+  const finalBill = offlineFinalBill(env, c, paid);
+  // Without a bill this terminal can show, there is no amount the guest could be asked for.
+  if (!finalBill) {
+    env.log.error('Failed to complete order: this terminal holds no bill for it');
+    return { mode: 'failed' };
   }
-  const record = completeOfflineOrder(c.orderId, env.queue.storage);
-  const finalBill = offlineFinalBill(env, c, record);
+  const billed = billedOf(finalBill);
   const tables = withTableState(c.tables, c.tableId, 'EMPTY', null);
+  recordOperation('COMPLETE_PAYMENT', paymentPayload(c.orderId, { amount: billed.billedAmount, items: billed.billedItems }, now()), env.queue);
+  completeOfflineOrder(c.orderId, env.queue.storage);
   writeLocalCopy(COPY_PREFIX.tables, c.restaurantId, tables, env.queue.storage);
-  enqueueOperation('COMPLETE_PAYMENT', paymentPayload(c.orderId), env.queue);
-  if (finalBill) await env.logOrder(finalBill);
+  announceQueued(env.queue);
+  await env.logOrder(finalBill);
   return { mode: 'offline', finalBill, tables };
+}
+
+async function currentBill(env: OrderFlowEnv, c: Completion): Promise<BillOrder | null> {
+  try {
+    const { data } = await env.api.findOne(c.orderId);
+    keepCopy(env, c.restaurantId, data, [c.orderId]);
+    return { ...data, tableName: c.tableName, timestamp: now(), isDraft: true };
+  } catch (error) {
+    env.log.error('Failed to read the order after a refused payment:', describeFailure(error));
+    return null;
+  }
+}
+
+/**
+ * Records a cash payment for what the guest was billed, frees the table and logs the final
+ * bill. The service refuses a payment when the order no longer comes to that bill.
+ */
+export async function completeOrder(env: OrderFlowEnv, c: Completion): Promise<Completed> {
+  if (!env.isOnline() || hasQueuedEdit(env, c.orderId)) return completeOffline(env, c);
+  const known = knownOrder(c.restaurantId, c.orderId, env.queue.storage);
+  const billed = c.billed ?? (c.billOrder?.id === c.orderId ? billedOf(c.billOrder) : known ? billedOf(known) : undefined);
+  let answer: Order;
+  try {
+    answer = (await env.api.completePayment(c.orderId, billed)).data;
+  } catch (error) {
+    env.log.error('Failed to complete order:', describeFailure(error));
+    // It may have arrived: the payment is queued for this order and sent again, never twice.
+    if (isNoAnswer(error)) return completeOffline(env, c);
+    if (apiErrorStatus(error) === 409) {
+      return { mode: 'refused', message: apiErrorMessage(error) ?? 'The order has changed.', current: await currentBill(env, c) };
+    }
+    return { mode: 'failed' };
+  }
+  keepCopy(env, c.restaurantId, answer, [c.orderId]);
+  const finalBill: BillOrder = { ...answer, tableName: c.tableName, timestamp: now(), isFinalBill: true };
+  await env.logOrder(finalBill);
+  return { mode: 'online', finalBill };
 }
 
 export type Transferred =

@@ -6,9 +6,9 @@ import type { SyncApi } from './syncRunner';
 
 export const serviceSyncApi: SyncApi = {
   createOrder: (body) => orderApi.create(body as unknown as NewOrder),
-  // The queued method goes as it was queued, so this call is made here rather than through
-  // `orderApi.completePayment`, which always sends cash.
-  completePayment: (id, paymentMethod) => api.post(`/orders/${seg(id)}/complete-payment`, { paymentMethod }),
+  // The queued body goes as it was queued (method, billed amount and lines, the payment's age),
+  // so this call is made here rather than through `orderApi.completePayment`.
+  completePayment: (id, body) => api.post(`/orders/${seg(id)}/complete-payment`, body),
   createTable: (body) => tableApi.create(body as unknown as NewTable),
   removeTable: (id) => tableApi.remove(id),
   createCategory: (body) => menuApi.createCategory(body as unknown as NewCategory),

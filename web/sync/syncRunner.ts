@@ -15,7 +15,7 @@ type Answer = Promise<{ data?: unknown }>;
 /** The service calls the replay needs; bound to the API groups in the app, faked in tests. */
 export interface SyncApi {
   createOrder: (body: Body) => Answer;
-  completePayment: (id: string, paymentMethod: string) => Answer;
+  completePayment: (id: string, body: Body) => Answer;
   createTable: (body: Body) => Answer;
   removeTable: (id: string) => Answer;
   createCategory: (body: Body) => Answer;
@@ -167,8 +167,10 @@ function callFor(api: SyncApi, type: string, body: Body): Answer | null {
   switch (type) {
     case 'CREATE_ORDER':
       return api.createOrder(body);
-    case 'COMPLETE_PAYMENT':
-      return api.completePayment(id, typeof body.paymentMethod === 'string' && body.paymentMethod ? body.paymentMethod : 'CASH');
+    case 'COMPLETE_PAYMENT': {
+      const { id: _id, ...rest } = body;
+      return api.completePayment(id, { ...rest, paymentMethod: typeof body.paymentMethod === 'string' && body.paymentMethod ? body.paymentMethod : 'CASH' });
+    }
     case 'CREATE_TABLE':
       return api.createTable(body);
     case 'DELETE_TABLE':
@@ -190,6 +192,24 @@ function callFor(api: SyncApi, type: string, body: Body): Answer | null {
     default:
       return null;
   }
+}
+
+const AGE_OF: Partial<Record<string, [string, string]>> = {
+  CREATE_ORDER: ['placedAt', 'placedAgoMs'],
+  COMPLETE_PAYMENT: ['paidAt', 'paidAgoMs'],
+};
+
+/**
+ * The body as sent: a queued time goes as how long ago it was, measured on this terminal's
+ * own clock at the send, so the service dates it right whatever that clock says.
+ */
+export function withAges(type: string, body: Body, now: Date): Body {
+  const names = AGE_OF[type];
+  if (!names || typeof body[names[0]] !== 'string') return body;
+  const { [names[0]]: at, ...rest } = body;
+  const taken = Date.parse(at as string);
+  if (Number.isNaN(taken)) return rest;
+  return { ...rest, [names[1]]: Math.max(0, now.getTime() - taken) };
 }
 
 function answerId(answer: { data?: unknown } | undefined): string {
@@ -332,7 +352,7 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
     const body = substituteIndexed(queuedPayload, map.index);
     let answer: { data?: unknown } | undefined;
     try {
-      const call = callFor(env.api, entry.type, body);
+      const call = callFor(env.api, entry.type, withAges(entry.type, body, env.now()));
       if (call) answer = await call;
     } catch (error) {
       log.error('Sync error for item:', entryForLog(entry), describeFailure(error));

@@ -3,10 +3,10 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { apiErrorMessage, couponApi, describeApiError } from '../../api';
 import type { Coupon } from '../../lib/types';
 import { useAppStore } from '../../store/appStore';
-import { COPY_PREFIX, copySource, loadWithLocalCopy, writeLocalCopy } from '../../sync/localCopies';
+import { COPY_PREFIX, copySource, loadWithLocalCopy, readLocalCopy, writeLocalCopy } from '../../sync/localCopies';
 import { couponPayload, enqueueOperation, idPayload } from '../../sync/offlineQueue';
 import { CouponCard } from './CouponCard';
-import { checkCouponForm, offlineCoupon, visibleCoupons } from './couponForm';
+import { checkCouponForm, duplicateCodeError, offlineCoupon, visibleCoupons } from './couponForm';
 import { CreateCouponDialog } from './CreateCouponDialog';
 
 const LOAD_ERROR = 'Could not load coupons from server.';
@@ -79,6 +79,12 @@ export default function CouponsPage() {
       return;
     }
     if (!navigator.onLine) {
+      // The service would refuse it at sync, after guests were billed with it.
+      const duplicate = duplicateCodeError(readLocalCopy<Coupon[]>(COPY_PREFIX.coupons, restaurantId), checked.code);
+      if (duplicate) {
+        setFormError(duplicate);
+        return;
+      }
       const coupon = offlineCoupon(crypto.randomUUID(), checked.code, checked.discountPercentage, restaurantId, new Date());
       finishCreation(coupon);
       enqueueOperation('CREATE_COUPON', couponPayload(coupon.id, coupon.code, coupon.discountPercentage, restaurantId));

@@ -19,6 +19,14 @@ export function checkCouponForm(codeText: string, percentageText: string): Coupo
   return { ok: true, code, discountPercentage };
 }
 
+/** The service's own refusal of a code already in use, for a coupon made without a connection. */
+export function duplicateCodeError(coupons: unknown, code: string): string | null {
+  if (!Array.isArray(coupons)) return null;
+  const wanted = code.toUpperCase();
+  const taken = (coupons as Coupon[]).some((coupon) => String(coupon?.code ?? '').toUpperCase() === wanted);
+  return taken ? `Coupon code ${wanted} already exists` : null;
+}
+
 /** Coupons whose code holds the search text, case aside; the search is not trimmed. */
 export function visibleCoupons(coupons: ReadonlyArray<Coupon>, search: string): Coupon[] {
   const needle = search.toLowerCase();

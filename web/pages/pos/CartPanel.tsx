@@ -1,6 +1,6 @@
 import { Minus, Plus, Trash2 } from 'lucide-react';
 import { formatDiscount, formatMoney } from '../../lib/money';
-import type { OrderTotals } from '../../lib/pricing';
+import { cartLineKey, type OrderTotals } from '../../lib/pricing';
 import type { CartLine, Table } from '../../lib/types';
 import type { CouponState } from './useCoupon';
 import { showPrice } from './posLogic';
@@ -14,7 +14,7 @@ interface Props {
   coupon: CouponState;
   busy: boolean;
   onClear: () => void;
-  onQuantity: (id: string, change: number) => void;
+  onQuantity: (lineKey: string, change: number) => void;
   onCouponInput: (text: string) => void;
   onApplyCoupon: () => void;
   onClearCoupon: () => void;
@@ -66,7 +66,7 @@ export function CartPanel(props: Props) {
         ) : (
           <ul className="space-y-3">
             {cart.map((line) => (
-              <li key={line.id} className="flex items-center gap-3" data-testid="cart-line">
+              <li key={cartLineKey(line)} className="flex items-center gap-3" data-testid="cart-line">
                 <div className="min-w-0 flex-1">
                   <p className="truncate font-bold">{line.name}</p>
                   <p className="text-sm text-secondary">₹{showPrice(line.price)}</p>
@@ -74,7 +74,7 @@ export function CartPanel(props: Props) {
                 <button
                   type="button"
                   aria-label={`Less ${line.name}`}
-                  onClick={() => props.onQuantity(line.id, -1)}
+                  onClick={() => props.onQuantity(cartLineKey(line), -1)}
                   className="flex h-11 w-11 items-center justify-center rounded-xl border-2 border-border hover:border-primary"
                 >
                   <Minus size={16} />
@@ -85,7 +85,7 @@ export function CartPanel(props: Props) {
                 <button
                   type="button"
                   aria-label={`More ${line.name}`}
-                  onClick={() => props.onQuantity(line.id, 1)}
+                  onClick={() => props.onQuantity(cartLineKey(line), 1)}
                   className="flex h-11 w-11 items-center justify-center rounded-xl border-2 border-border hover:border-primary"
                 >
                   <Plus size={16} />

@@ -5,7 +5,7 @@ import { findTable, isOccupied } from '../../lib/tables';
 import type { BillOrder, Table } from '../../lib/types';
 import { BillDocument } from '../../print/BillDocument';
 import { useAppStore } from '../../store/appStore';
-import { browserOrderFlowEnv, completeOrder, loadOrder, placeOrder, transferOrder } from '../../sync/orderFlow';
+import { billedOf, billedOfCart, browserOrderFlowEnv, completeOrder, loadOrder, placeOrder, transferOrder } from '../../sync/orderFlow';
 import { CartPanel } from './CartPanel';
 import { MenuGrid } from './MenuGrid';
 import { OccupiedTableDialog } from './OccupiedTableDialog';
@@ -122,6 +122,12 @@ export default function PosPage() {
         alert('Failed to place order.');
         return;
       }
+      if (placed.mode === 'refused') {
+        // The cart goes back to the order as it stands.
+        alert(placed.message);
+        void reload({ onTablesShown: reloadCart });
+        return;
+      }
       setBillOrder(placed.bill);
       clearOrder();
       resetCoupon();
@@ -160,19 +166,29 @@ export default function PosPage() {
         tableName: from === 'document' ? tableName : selectedTable?.number,
         tables,
         billOrder,
+        billed: from === 'document' ? (billOrder ? billedOf(billOrder) : null) : billedOfCart(cart, totals.total),
       });
       if (done.mode === 'failed') {
         alert('Failed to complete order.');
         return;
       }
+      if (done.mode === 'refused') {
+        // Nothing was recorded: show the order's bill as it stands now.
+        alert(done.message);
+        reloadCart();
+        if (done.current) {
+          setBillOrder(done.current);
+          setIsKot(false);
+          setDocumentOpen(true);
+        }
+        return;
+      }
       if (done.mode === 'offline') setTables(done.tables);
       finishCompletion();
       if (done.mode === 'online') void reload();
-      if (done.finalBill) {
-        setBillOrder(done.finalBill);
-        setIsKot(false);
-        setDocumentOpen(true);
-      }
+      setBillOrder(done.finalBill);
+      setIsKot(false);
+      setDocumentOpen(true);
     } finally {
       setBusy(false);
     }

@@ -8,7 +8,7 @@ import type { BillOrder, Table } from '../../lib/types';
 import { BillDocument } from '../../print/BillDocument';
 import { useAppStore } from '../../store/appStore';
 import { enqueueOperation, idPayload, tablePayload } from '../../sync/offlineQueue';
-import { browserOrderFlowEnv, completeOrder, loadOrder, transferOrder } from '../../sync/orderFlow';
+import { billedOf, browserOrderFlowEnv, completeOrder, loadOrder, transferOrder } from '../../sync/orderFlow';
 import { FloorOccupiedDialog } from './FloorOccupiedDialog';
 import { FloorTransferDialog } from './FloorTransferDialog';
 import { NewTableDialog } from './NewTableDialog';
@@ -69,9 +69,17 @@ export default function TablesPage() {
         tableName: selected.number,
         tables,
         billOrder,
+        billed: billedOf(billOrder),
       });
       if (done.mode === 'failed') {
         alert('Failed to finalize order');
+        return;
+      }
+      if (done.mode === 'refused') {
+        // Nothing was recorded: the preview now shows the order as it stands.
+        alert(done.message);
+        if (done.current) setBillOrder(done.current);
+        void reloadTables();
         return;
       }
       setPreviewOpen(false);

@@ -107,7 +107,7 @@ describe('order-taking screen offline', () => {
   it('places, updates and completes an order: one record, one CREATE_ORDER, one COMPLETE_PAYMENT', async () => {
     const events: string[] = [];
     const listener = () => {
-      // The order record and the tables copy are written before the queue announces the change.
+      // The queue, the order record and the tables copy are all written before the change is announced.
       events.push(`${queue().length}:${orders().length}:${storedTable('t-1').status}`);
     };
     window.addEventListener('offline-order-queued', listener);
@@ -143,6 +143,9 @@ describe('order-taking screen offline', () => {
       couponCode: 'WELCOME10',
       editId: placed.editId,
       baseItems: [],
+      couponPercentage: 10,
+      gstRate: 5,
+      placedAt: placed.createdAt,
     });
     const document = screen.getByTestId('bill-document');
     expect(document.textContent).toContain(`BILL NO: #${placed.billNumber}`);
@@ -217,7 +220,7 @@ describe('order-taking screen offline', () => {
     expect(storedTable('t-1').status).toBe('OCCUPIED');
   });
 
-  it('an order placed online cannot be previewed offline; completing it queues the payment and opens no bill', async () => {
+  it('an order placed online and never read here cannot be previewed or paid offline: no bill, no amount to ask for', async () => {
     localStorage.setItem(
       `pos_tables_${R}`,
       JSON.stringify([{ ...tables[0], status: 'OCCUPIED', currentOrderId: 'svc-order-9' }, tables[1]]),
@@ -230,8 +233,9 @@ describe('order-taking screen offline', () => {
     expect(alerts).toEqual(['Failed to preview bill.', 'Failed to preview KOT.']);
     await click(button('Add More Order'));
     await click(button('Complete & Print Bill'));
-    expect(queue().map((e) => [e.type, e.payload])).toEqual([['COMPLETE_PAYMENT', { id: 'svc-order-9', paymentMethod: 'CASH' }]]);
-    expect(storedTable('t-1').status).toBe('EMPTY');
+    expect(alerts).toEqual(['Failed to preview bill.', 'Failed to preview KOT.', 'Failed to complete order.']);
+    expect(localStorage.getItem('offline_sync_queue')).toBeNull();
+    expect(storedTable('t-1').status).toBe('OCCUPIED');
     expect(screen.queryByTestId('bill-document')).toBeNull();
     expect(localStorage.getItem('offline_orders_queue')).toBeNull();
   });
@@ -240,6 +244,10 @@ describe('order-taking screen offline', () => {
     localStorage.setItem(
       `pos_tables_${R}`,
       JSON.stringify([{ id: 't-1', number: '1', status: 'OCCUPIED', current_order_id: 'svc-order-9' }, tables[1]]),
+    );
+    localStorage.setItem(
+      `pos_order_${R}_svc-order-9`,
+      JSON.stringify({ id: 'svc-order-9', restaurantId: R, status: 'PENDING', items: [{ menuItemId: 'm-chai', price: 40, quantity: 1 }], finalAmount: 42 }),
     );
     await renderPos();
     await pick('1');

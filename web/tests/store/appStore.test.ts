@@ -70,31 +70,38 @@ describe('AppStore persistence', () => {
 });
 
 describe('AppStore cart actions', () => {
-  it('adds a repeated item to its first line and keeps the first price', async () => {
+  it('a tap joins the line of the same item and price, else starts a line at the new price', async () => {
     const store = await startStore();
     const { addToOrder } = store.getState();
     addToOrder(tikka);
     addToOrder(chai);
     addToOrder(tikka);
     addToOrder({ ...tikka, price: 300 });
+    addToOrder({ ...chai, price: 40 });
     expect(store.getState().currentOrder.map((l) => [l.id, l.quantity, l.price])).toEqual([
-      ['m1', 3, 250],
-      ['m2', 1, '40'],
+      ['m1', 2, 250],
+      ['m2', 2, '40'],
+      ['m1', 1, 300],
     ]);
-    expect(store.getState().currentOrder[0]).toEqual({ ...tikka, quantity: 3 });
+    expect(store.getState().currentOrder[0]).toEqual({ ...tikka, quantity: 2 });
   });
 
-  it('updateQuantity removes lines at zero and ignores unknown ids', async () => {
+  it('updateQuantity changes exactly the keyed line, removes it at zero and ignores unknown keys', async () => {
     const store = await startStore();
     store.getState().setOrder([
       { id: 'm1', name: 'A', price: 1, quantity: 1 },
       { id: 'm2', name: 'B', price: 2, quantity: 2 },
+      { id: 'm2', name: 'B', price: '3.5', quantity: 1 },
     ]);
-    store.getState().updateQuantity('m9', -1);
-    expect(store.getState().currentOrder.map((l) => l.quantity)).toEqual([1, 2]);
+    store.getState().updateQuantity('m9@100', -1);
     store.getState().updateQuantity('m2', 1);
-    store.getState().updateQuantity('m1', -1);
-    expect(store.getState().currentOrder).toEqual([{ id: 'm2', name: 'B', price: 2, quantity: 3 }]);
+    expect(store.getState().currentOrder.map((l) => l.quantity)).toEqual([1, 2, 1]);
+    store.getState().updateQuantity('m2@350', 1);
+    store.getState().updateQuantity('m1@100', -1);
+    expect(store.getState().currentOrder).toEqual([
+      { id: 'm2', name: 'B', price: 2, quantity: 2 },
+      { id: 'm2', name: 'B', price: '3.5', quantity: 2 },
+    ]);
     expect(stored().state.currentOrder).toEqual(store.getState().currentOrder);
     store.getState().clearOrder();
     expect(stored().state.currentOrder).toEqual([]);

@@ -19,9 +19,29 @@ describe('refused changes', () => {
       dropped(entry('c', 'CREATE_TABLE', { id: 't3', number: '12', restaurantId: 'r1' }), 'Table 12 exists'),
     ].map((d) => summarizeDropped(d, localStorage, 'r1'));
     expect(rows).toEqual([
-      { id: 'a', type: 'COMPLETE_PAYMENT', table: '4', amount: 451.5, message: 'Menu item m1 not found' },
-      { id: 'b', type: 'DELETE_TABLE', table: '9', amount: null, message: 'status 400' },
-      { id: 'c', type: 'CREATE_TABLE', table: '12', amount: null, message: 'Table 12 exists' },
+      { id: 'a', type: 'COMPLETE_PAYMENT', table: '4', lines: '', amount: 451.5, message: 'Menu item m1 not found' },
+      { id: 'b', type: 'DELETE_TABLE', table: '9', lines: '', amount: null, message: 'status 400' },
+      { id: 'c', type: 'CREATE_TABLE', table: '12', lines: '', amount: null, message: 'Table 12 exists' },
+    ]);
+  });
+
+  it('two refused edits of one order each show their own lines and amount, not the record\'s', () => {
+    upsertOfflineOrder({
+      id: 'o1', restaurantId: 'r1', tableId: 't1', tableName: '4', finalAmount: 388.5,
+      items: [{ id: 'x', menuItemId: 'm1', name: 'Naan', price: 50, quantity: 1, menu_item: { name: 'Naan' } }],
+    } as OfflineOrder);
+    localStorage.setItem('pos_menu_items_r1', JSON.stringify([{ id: 'm2', name: 'Paneer', price: 320 }]));
+    const edit = (id: string, items: unknown[]) =>
+      dropped(entry(id, 'CREATE_ORDER', { id: 'o1', restaurantId: 'r1', tableId: 't1', items, couponPercentage: null, gstRate: 5, editId: id }), 'Table 4 is already occupied');
+    const rows = [
+      edit('e1', [{ menuItemId: 'm1', quantity: 1, price: 50 }]),
+      edit('e2', [{ menuItemId: 'm1', quantity: 1, price: 50 }, { menuItemId: 'm2', quantity: 1, price: 320 }]),
+      dropped(entry('p', 'COMPLETE_PAYMENT', { id: 'o1', paymentMethod: 'CASH', billedAmount: 388.5, billedItems: [{ menuItemId: 'm1', quantity: 1, price: 50 }] })),
+    ].map((d) => summarizeDropped(d, localStorage, 'r1'));
+    expect(rows.map((r) => [r.lines, r.amount])).toEqual([
+      ['1 × Naan', 52.5],
+      ['1 × Naan, 1 × Paneer', 388.5],
+      ['1 × Naan', 388.5],
     ]);
   });
 

@@ -83,18 +83,25 @@ const cases: Case[] = [
     },
   },
   {
-    name: 'a replaced order that now needs a menu item created later moves behind it, with its payment',
+    name: 'a replaced order that now needs a menu item created later moves behind it',
     before: [
       entry('q1', 'CREATE_ORDER', order('o1', 't1', ['m1'])),
-      entry('q2', 'COMPLETE_PAYMENT', { id: 'o1', paymentMethod: 'CASH' }),
       entry('q3', 'CREATE_CATEGORY', { id: 'c9', name: 'Specials', restaurantId: 'r1' }),
       entry('q4', 'CREATE_MENU_ITEM', item('m9', 'Kulfi')),
       entry('q5', 'CREATE_COUPON', couponPayload('k1', 'x', 5, 'r1')),
     ],
     change: { type: 'CREATE_ORDER', payload: order('o1', 't1', ['m1', 'm9']) },
-    after: [
-      'q3 CREATE_CATEGORY c9', 'q4 CREATE_MENU_ITEM m9', 'q1 CREATE_ORDER o1', 'q2 COMPLETE_PAYMENT o1', 'q5 CREATE_COUPON k1',
+    after: ['q3 CREATE_CATEGORY c9', 'q4 CREATE_MENU_ITEM m9', 'q1 CREATE_ORDER o1', 'q5 CREATE_COUPON k1'],
+  },
+  {
+    name: 'a change of an order whose payment is queued is never folded into the placement the guest paid for',
+    before: [
+      entry('q1', 'CREATE_ORDER', order('o1', 't1', ['m1'])),
+      entry('q2', 'COMPLETE_PAYMENT', { id: 'o1', paymentMethod: 'CASH' }),
     ],
+    change: { type: 'CREATE_ORDER', payload: order('o1', 't1', ['m1', 'm2']) },
+    after: ['q1 CREATE_ORDER o1', 'q2 COMPLETE_PAYMENT o1', 'new-1 CREATE_ORDER o1'],
+    check: (q) => expect(q[0].payload).toEqual(order('o1', 't1', ['m1'])),
   },
   {
     name: 'a replaced order that now uses a coupon created later moves behind that coupon',

@@ -4,6 +4,7 @@ import { AxiosError, AxiosHeaders, type AxiosResponse } from 'axios';
 import { describe, expect, it, vi } from 'vitest';
 import type { BillOrder, CartLine, OfflineOrder, Order, SyncQueueEntry, Table, User } from '../../lib/types';
 import { knownOrder, rememberOrder } from '../../sync/localCopies';
+import { keepDropped } from '../../sync/droppedEntries';
 import { upsertOfflineOrder } from '../../sync/offlineOrders';
 import {
   completeOrder,
@@ -96,7 +97,21 @@ describe('an offline placement says what it replaces', () => {
       prepare: () => upsertOfflineOrder(offlineRecord('u1', { editId: 'old-edit', baseItems: [] })),
       tableOrder: 'u1',
       cart: [{ ...paneer, quantity: 3 }],
-      payload: { id: 'u1', editId: 'new-1', baseItems: [{ menuItemId: 'm-paneer', quantity: 2 }] },
+      payload: { id: 'u1', editId: 'new-1', baseItems: [{ menuItemId: 'm-paneer', quantity: 2, price: 250 }] },
+      billNumber: /^OFF-\d{4}$/,
+    },
+    {
+      name: 'an order whose own earlier edit was refused: a new edit on what the service acknowledged, not on the refused lines',
+      prepare: () => {
+        upsertOfflineOrder(offlineRecord('u1', { editId: 'old-edit', baseItems: [] }));
+        keepDropped(
+          { entry: { id: 'q0', type: 'CREATE_ORDER', payload: { id: 'u1', editId: 'old-edit', baseItems: [] }, timestamp: '' }, status: 409, message: 'Table 7 is already occupied', droppedAt: '' },
+          localStorage,
+        );
+      },
+      tableOrder: 'u1',
+      cart: [{ ...paneer, quantity: 3 }],
+      payload: { id: 'u1', editId: 'new-1', baseItems: [] },
       billNumber: /^OFF-\d{4}$/,
     },
   ])('$name', async ({ prepare, tableOrder, cart, payload, billNumber }) => {
@@ -161,12 +176,116 @@ describe('completing offline', () => {
   it('an order known only from its copy still gets a final bill with every line', async () => {
     rememberOrder(R, serviceOrder('s1', [paneer, roll], { finalAmount: 451.5 }));
     const { env: e, logged } = env(false);
-    const done = await completeOrder(e, { restaurantId: R, orderId: 's1', tableId: 't1', tableName: '7', tables: [table('s1')], billOrder: null });
+    const done = await completeOrder(e, { restaurantId: R, orderId: 's1', tableId: 't1', tableName: '7', tables: [table('s1')], billOrder: null, billed: null });
     expect(done.mode).toBe('offline');
     expect(logged).toHaveLength(1);
     expect(logged[0]).toMatchObject({ id: 's1', status: 'COMPLETED', isFinalBill: true, finalAmount: 451.5 });
     expect(logged[0].items).toHaveLength(2);
     expect(queue().map((q) => [q.type, q.payload.id])).toEqual([['COMPLETE_PAYMENT', 's1']]);
+    expect(queue()[0].payload).toMatchObject({ billedAmount: 451.5, paidAt: expect.any(String) });
+    expect(queue()[0].payload.billedItems).toHaveLength(2);
+  });
+
+  it('an order this terminal holds no bill for is not paid blind', async () => {
+    const { env: e, logged } = env(false);
+    const done = await completeOrder(e, { restaurantId: R, orderId: 's9', tableId: 't1', tableName: '7', tables: [table('s9')], billOrder: null, billed: null });
+    expect(done.mode).toBe('failed');
+    expect([queue(), logged]).toEqual([[], []]);
+  });
+});
+
+const noAnswer = () => new AxiosError('timeout of 10000ms exceeded', 'ECONNABORTED', { headers: new AxiosHeaders() }, {});
+
+describe('an online placement names its order and edit', () => {
+  it.each([
+    { name: 'a free table: a new order on nothing', order: null, copy: false, body: { id: 'new-1', editId: 'new-2', baseItems: [], online: true } },
+    {
+      name: 'an order read before: a new edit on the lines read, prices included',
+      order: 's1', copy: true,
+      body: { id: 's1', editId: 'new-1', baseItems: [{ menuItemId: 'm-paneer', quantity: 1, price: 250 }], online: true },
+    },
+    { name: 'an order never read: the whole cart, as before', order: 's9', copy: false, body: { tableId: 't1' } },
+  ])('$name', async ({ order, copy, body }) => {
+    if (copy) rememberOrder(R, serviceOrder('s1', [paneer]));
+    const { env: e } = env(true);
+    await place(e, table(order), [paneer, roll]);
+    const sent = vi.mocked(e.api.create).mock.calls[0][0];
+    expect(sent).toMatchObject(body);
+    if (!('id' in body)) expect(Object.keys(sent)).not.toContain('id');
+  });
+
+  it.each([
+    { name: 'no answer: retaken through the queue as the same order and edit', error: noAnswer(), mode: 'offline', queued: [['new-1', 'new-2']] },
+    { name: 'a refusal naming a conflict: its message, nothing queued', error: refusal(409, { message: 'Table 7 is already occupied' }), mode: 'refused', queued: [] },
+    { name: 'a server error: failed, nothing queued', error: refusal(500, { message: 'boom' }), mode: 'failed', queued: [] },
+  ])('$name', async ({ error, mode, queued }) => {
+    const { env: e } = env(true, { create: vi.fn().mockRejectedValue(error) });
+    const placed = await place(e, table(null), [paneer]);
+    expect(placed.mode).toBe(mode);
+    expect(queue().map((q) => [q.payload.id, q.payload.editId])).toEqual(queued);
+  });
+});
+
+describe('a paid order takes no more lines', () => {
+  it.each([
+    { name: 'its payment is queued', prepare: () => localStorage.setItem('offline_sync_queue', JSON.stringify([{ id: 'q', type: 'COMPLETE_PAYMENT', payload: { id: 'o1' }, timestamp: '' }])) },
+    { name: 'its record is paid', prepare: () => upsertOfflineOrder(offlineRecord('o1', { status: 'COMPLETED' })) },
+  ])('$name: refused here, nothing sent or queued', async ({ prepare }) => {
+    prepare();
+    const before = localStorage.getItem('offline_sync_queue');
+    for (const online of [true, false]) {
+      const { env: e } = env(online);
+      expect(await place(e, table('o1'), [{ ...paneer, quantity: 2 }])).toEqual({ mode: 'refused', message: 'This order has already been paid' });
+      expect(e.api.create).not.toHaveBeenCalled();
+    }
+    expect(localStorage.getItem('offline_sync_queue')).toBe(before);
+  });
+});
+
+describe('an offline placement carries what its bill was priced with', () => {
+  it('the coupon percentage, the GST rate, the base prices and the time it was first placed', async () => {
+    rememberOrder(R, serviceOrder('s1', [{ ...paneer, price: 240 }]));
+    const { env: e } = env(false);
+    await placeOrder(e, {
+      restaurantId: R, table: table('s1'), tables: [table('s1')], user, restaurant: { id: R, name: 'X', gstPercentage: '18' },
+      cart: [paneer], couponCode: 'SAVE10', couponPercent: 10,
+    });
+    expect(queue()[0].payload).toMatchObject({
+      couponCode: 'SAVE10', couponPercentage: 10, gstRate: 18, placedAt: expect.any(String),
+      baseItems: [{ menuItemId: 'm-paneer', quantity: 1, price: 240 }],
+      items: [{ menuItemId: 'm-paneer', quantity: 1, price: 250 }],
+    });
+  });
+});
+
+describe('completing online says what was billed', () => {
+  const billed = { billedAmount: 262.5, billedItems: [{ menuItemId: 'm-paneer', quantity: 1, price: 250 }] };
+  const completion = (extra = {}) => ({ restaurantId: R, orderId: 's1', tableId: 't1', tableName: '7', tables: [table('s1')], billOrder: null, billed, ...extra });
+
+  it('the payment carries the bill it is for', async () => {
+    const { env: e } = env(true);
+    expect((await completeOrder(e, completion())).mode).toBe('online');
+    expect(e.api.completePayment).toHaveBeenCalledWith('s1', billed);
+  });
+
+  it('a refusal because the order changed: its message and the bill as it stands, nothing queued or logged', async () => {
+    const message = 'This order now comes to ₹787.50, not the ₹262.50 billed';
+    const { env: e, logged } = env(true, {
+      completePayment: vi.fn().mockRejectedValue(refusal(409, { message })),
+      findOne: vi.fn(async () => ({ data: serviceOrder('s1', [paneer, roll], { finalAmount: 787.5 }) })),
+    });
+    const done = await completeOrder(e, completion());
+    expect(done).toMatchObject({ mode: 'refused', message, current: { id: 's1', finalAmount: 787.5, isDraft: true } });
+    expect([queue(), logged]).toEqual([[], []]);
+  });
+
+  it('no answer: the payment is queued for the same order with the same bill, and the final bill shown', async () => {
+    rememberOrder(R, serviceOrder('s1', [paneer]));
+    const { env: e, logged } = env(true, { completePayment: vi.fn().mockRejectedValue(noAnswer()) });
+    const done = await completeOrder(e, completion());
+    expect(done.mode).toBe('offline');
+    expect(queue().map((q) => [q.type, q.payload.id, q.payload.billedAmount])).toEqual([['COMPLETE_PAYMENT', 's1', 262.5]]);
+    expect(logged[0]).toMatchObject({ id: 's1', isFinalBill: true });
   });
 });
 

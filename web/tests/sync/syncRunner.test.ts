@@ -88,7 +88,7 @@ function fakeService() {
   };
   const api: SyncApi = {
     createOrder: (b) => handle('createOrder', `${b.id} table=${b.tableId} items=${JSON.stringify(b.items)}`, b),
-    completePayment: (id, method) => handle('completePayment', `${id} ${method}`, { id }),
+    completePayment: (id, body) => handle('completePayment', `${id} ${String(body.paymentMethod)}`, { id }),
     createTable: (b) => handle('createTable', String(b.id), b),
     removeTable: (id) => handle('removeTable', id),
     createCategory: (b) => handle('createCategory', String(b.id), b),
