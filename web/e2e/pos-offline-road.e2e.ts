@@ -120,10 +120,10 @@ describe('the offline road in the browser', () => {
     const list = page.getByRole('dialog', { name: 'Changes not sent' });
     const rows = list.locator('tbody tr');
     expect(await rows.count()).toBe(2);
-    const cells = async (row: number) => (await rows.nth(row).locator('td').allTextContents()).slice(0, 3);
-    expect(await cells(0)).toEqual(['Order', '5', money(320 * 1.05)]);
-    expect(await cells(1)).toEqual(['Payment', '5', money(320 * 1.05)]);
-    expect(await rows.nth(0).locator('td').nth(3).textContent()).not.toBe('—');
+    const cells = async (row: number) => (await rows.nth(row).locator('td').allTextContents()).slice(0, 4);
+    expect(await cells(0)).toEqual(['Order', '5', '1 × Butter Chicken', money(320 * 1.05)]);
+    expect(await cells(1)).toEqual(['Payment', '5', '1 × Butter Chicken', money(320 * 1.05)]);
+    expect(await rows.nth(0).locator('td').nth(4).textContent()).not.toBe('—');
 
     // The other guests pay; the waiter sends both changes again.
     await staff.post(`/orders/${other.id}/complete-payment`, { paymentMethod: 'CASH' });
