@@ -100,6 +100,10 @@ class Terminal {
   losing = new Set<string>();
   runner: SyncRunner;
   flow: OrderFlowEnv;
+  /** The GST rate in this terminal's copy of the restaurant. */
+  gst = 5;
+  /** How far this terminal's clock is off. */
+  clockOffsetMs = 0;
   private call: Call;
 
   constructor(runnerModule: Runner, storage?: MemoryStorage) {
@@ -131,7 +135,7 @@ class Terminal {
       isOnline: () => this.online,
       log: { error: () => {}, warn: () => {} },
       newId: () => crypto.randomUUID(),
-      now: () => new Date(),
+      now: () => new Date(Date.now() + this.clockOffsetMs),
     });
   }
 
@@ -174,7 +178,7 @@ class Terminal {
   }
 
   /** Picks a table, applies the change to its cart and presses the place button. */
-  async place(number: string, change: (lines: CartLine[]) => CartLine[], couponCode?: string, couponPercent?: number) {
+  async tryPlace(number: string, change: (lines: CartLine[]) => CartLine[], couponCode?: string, couponPercent?: number) {
     const { table, all } = await this.table(number);
     const cart = await this.cart(table);
     const placed = await flow.placeOrder(this.flow, {
@@ -182,28 +186,58 @@ class Terminal {
       table,
       tables: all,
       user: staff.user,
-      restaurant: { id: staff.user.restaurantId!, name: 'x', gstPercentage: 5 },
+      restaurant: { id: staff.user.restaurantId!, name: 'x', gstPercentage: this.gst },
       cart: change(cart.lines),
       couponCode: couponCode ?? cart.coupon.code,
       couponPercent: couponPercent ?? cart.coupon.percent,
     });
-    if (placed.mode === 'failed' || placed.mode === 'refused') throw new Error('placing failed');
-    billLog.push(placed.bill);
+    if (placed.mode === 'online' || placed.mode === 'offline') billLog.push(placed.bill);
     if (placed.mode === 'online') await this.tables();
-    else this.keepTables(placed.tables);
+    else if (placed.mode === 'offline') this.keepTables(placed.tables);
+    return placed;
+  }
+
+  async place(number: string, change: (lines: CartLine[]) => CartLine[], couponCode?: string, couponPercent?: number) {
+    const placed = await this.tryPlace(number, change, couponCode, couponPercent);
+    if (placed.mode !== 'online' && placed.mode !== 'offline') throw new Error(`placing ${placed.mode}`);
     return placed.bill;
   }
 
-  async complete(number: string) {
+  /** The bill a waiter previews and hands over, as the floor screen reads it. */
+  async preview(number: string): Promise<BillOrder> {
+    const { table } = await this.table(number);
+    const found = await flow.loadOrder(this.flow, staff.user.restaurantId, pricing.currentOrderIdOf(table)!, 'preview');
+    return { ...found!.order, tableName: table.number, isDraft: true };
+  }
+
+  /** Completes the table's order; `shown` is the bill the guest was given (the preview), if any. */
+  async tryComplete(number: string, shown: BillOrder | null = null) {
     const { table, all } = await this.table(number);
     const orderId = pricing.currentOrderIdOf(table)!;
     const done = await flow.completeOrder(this.flow, {
-      restaurantId: staff.user.restaurantId!, orderId, tableId: table.id, tableName: table.number, tables: all, billOrder: null, billed: null,
+      restaurantId: staff.user.restaurantId!, orderId, tableId: table.id, tableName: table.number, tables: all,
+      billOrder: shown, billed: shown ? flow.billedOf(shown) : null,
     });
-    if (done.mode === 'failed' || done.mode === 'refused') throw new Error('completion failed');
-    billLog.push(done.finalBill);
+    if (done.mode === 'online' || done.mode === 'offline') billLog.push(done.finalBill);
     if (done.mode === 'online') await this.tables();
+    return done;
+  }
+
+  async complete(number: string, shown: BillOrder | null = null) {
+    const done = await this.tryComplete(number, shown);
+    if (done.mode !== 'online' && done.mode !== 'offline') throw new Error(`completion ${done.mode}`);
     return done.finalBill;
+  }
+
+  /** Rewrites this terminal's queued times, as if its orders had been taken `agoMs` before its clock's now. */
+  backdateQueue(agoMs: number) {
+    const at = new Date(Date.now() + this.clockOffsetMs - agoMs).toISOString();
+    const queue = JSON.parse(this.storage.getItem('offline_sync_queue') ?? '[]') as Array<{ payload: Record<string, unknown> }>;
+    for (const entry of queue) {
+      if ('placedAt' in entry.payload) entry.payload.placedAt = at;
+      if ('paidAt' in entry.payload) entry.payload.paidAt = at;
+    }
+    this.storage.setItem('offline_sync_queue', JSON.stringify(queue));
   }
 
   sync() {
@@ -222,8 +256,15 @@ const add = (name: string, quantity = 1) => (lines: CartLine[]) => {
 };
 
 const adminCall = () => caller(admin.token);
-const lines = (items: Array<{ menuItemId?: string; id?: string; quantity: number }> | undefined) =>
-  Object.fromEntries((items ?? []).map((i) => [i.menuItemId ?? i.id, i.quantity]).sort());
+/** Quantities per menu item and unit price: two lines of one item at two prices stay two. */
+const lines = (items: Array<{ menuItemId?: string; id?: string; quantity: number; price?: unknown }> | undefined) => {
+  const counted: Record<string, number> = {};
+  for (const i of items ?? []) {
+    const key = `${i.menuItemId ?? i.id}@${Number(i.price ?? 0).toFixed(2)}`;
+    counted[key] = (counted[key] ?? 0) + Number(i.quantity);
+  }
+  return Object.fromEntries(Object.entries(counted).sort());
+};
 
 /** For every order billed, the service holds the lines and amount of its last bill; each payment once. */
 async function expectServiceMatchesLastBills() {
@@ -463,6 +504,240 @@ describe('the offline road of an order', () => {
     for (const d of kept) dropped.sendAgain(d.entry.id, a.storage, { dispatchEvent: () => true });
     await a.sync();
     expect(dropped.readDropped(a.storage)).toEqual([]);
+    await expectServiceMatchesLastBills();
+  });
+});
+
+/** The service's own record of an order, by any id it goes by. */
+async function serviceOrder(id: string): Promise<Order & { createdAt: string; completedAt: string }> {
+  const { data } = await caller(staff.token)('GET', `/orders/${seg(id)}`);
+  return data as Order & { createdAt: string; completedAt: string };
+}
+
+async function setServiceGst(rate: number) {
+  const rid = staff.user.restaurantId!;
+  const { data } = await adminCall()('GET', `/restaurants/${seg(rid)}`);
+  const r = data as { name: string };
+  await adminCall()('PATCH', `/restaurants/${seg(rid)}/settings`, { name: r.name, gstPercentage: String(rate), gst_percentage: String(rate) });
+}
+
+/** Drops a bill that the service refused (and the terminal shows as not sent) from the bills to match. */
+function refusedBill(bill: BillOrder | undefined) {
+  billLog = billLog.filter((b) => b !== bill);
+}
+
+function notSent(t: Terminal) {
+  return JSON.parse(t.storage.getItem('offline_sync_dropped') ?? '[]') as Array<{ entry: { type: string }; status: number; message: string }>;
+}
+
+describe('an order is what its bill showed, whatever the other terminals did', () => {
+  const paneer = 250 * 1.05;
+
+  const sequences: Array<{ name: string; run: (runner: Runner) => Promise<void> }> = [
+    {
+      name: 'paid offline at one amount while another terminal extended it: refused, visible, nothing recorded',
+      run: async (r) => {
+        const a = await Terminal.open(r);
+        const b = await Terminal.open(r);
+        await a.place('1', add('Paneer Tikka'));
+        await b.preview('1');
+        b.online = false;
+        const paid = await b.complete('1');
+        expect(Number(paid.finalAmount)).toBeCloseTo(paneer, 6);
+        await a.place('1', add('Butter Chicken'));
+        b.online = true;
+        await b.sync();
+        expect(notSent(b).map((d) => [d.entry.type, d.status, d.message])).toEqual([
+          ['COMPLETE_PAYMENT', 409, 'This order now comes to ₹598.50, not the ₹262.50 billed'],
+        ]);
+        refusedBill(paid);
+      },
+    },
+    {
+      name: 'online, finalized from a preview another terminal has since extended: refused with both amounts, the bill as it stands',
+      run: async (r) => {
+        const a = await Terminal.open(r);
+        const b = await Terminal.open(r);
+        await a.place('2', add('Paneer Tikka'));
+        const shown = await b.preview('2');
+        await a.place('2', add('Butter Chicken'));
+        const done = await b.tryComplete('2', shown);
+        expect(done).toMatchObject({ mode: 'refused', message: 'This order now comes to ₹598.50, not the ₹262.50 billed' });
+        expect(done.mode === 'refused' && Number(done.current?.finalAmount)).toBeCloseTo(598.5, 6);
+      },
+    },
+    {
+      name: 'an offline edit sent after another terminal moved the order: the move stands',
+      run: async (r) => {
+        const a = await Terminal.open(r);
+        const b = await Terminal.open(r);
+        await a.place('3', add('Paneer Tikka'));
+        await b.preview('3');
+        b.online = false;
+        await b.place('3', add('Butter Naan'));
+        const { table: target } = await a.table('6');
+        const orderId = pricing.currentOrderIdOf((await a.table('3')).table)!;
+        expect(await flow.transferOrder(a.flow, orderId, target)).toEqual({ outcome: 'moved' });
+        b.online = true;
+        await b.sync();
+        expect((await serviceOrder(orderId)).tableId).toBe(target.id);
+        const floor = await a.tables();
+        expect(floor.find((t) => t.number === '3')?.status).toBe('EMPTY');
+        expect(floor.find((t) => t.number === '6')?.status).toBe('OCCUPIED');
+      },
+    },
+    {
+      name: 'two windows: paid in one offline, the other cannot extend it; the service records what was paid',
+      run: async () => {
+        const shared = new MemoryStorage();
+        const w1 = await Terminal.open(await freshRunnerModule(), shared);
+        const w2 = await Terminal.open(await freshRunnerModule(), shared);
+        await w1.place('4', add('Paneer Tikka'));
+        const held = await w2.table('4');
+        w1.online = w2.online = false;
+        await w1.complete('4');
+        // The second window still holds the table as it was before the payment.
+        const placed = await flow.placeOrder(w2.flow, {
+          restaurantId: staff.user.restaurantId!, table: held.table, tables: held.all, user: staff.user,
+          restaurant: { id: staff.user.restaurantId!, name: 'x', gstPercentage: 5 },
+          cart: [line('Paneer Tikka'), line('Butter Naan')], couponCode: '', couponPercent: 0,
+        });
+        expect(placed).toEqual({ mode: 'refused', message: 'This order has already been paid' });
+        w1.online = w2.online = true;
+        await w2.sync();
+      },
+    },
+    {
+      name: 'a coupon made again at another percentage before the replay: recorded at the percentage billed',
+      run: async (r) => {
+        const rid = staff.user.restaurantId!;
+        const { data: first } = await adminCall()('POST', '/coupons', { code: 'SWAP', discountPercentage: 10, restaurantId: rid });
+        const a = await Terminal.open(r);
+        a.online = false;
+        const bill = await a.place('5', add('Veg Biryani', 2), 'SWAP', 10);
+        await a.complete('5', { ...bill, tableName: '5' });
+        await adminCall()('DELETE', `/coupons/${seg((first as { id: string }).id)}`);
+        const { data: again } = await adminCall()('POST', '/coupons', { code: 'SWAP', discountPercentage: 50, restaurantId: rid });
+        a.online = true;
+        await a.sync();
+        await adminCall()('DELETE', `/coupons/${seg((again as { id: string }).id)}`);
+        expect(notSent(a)).toEqual([]);
+        expect(Number((await serviceOrder(String(bill.id))).finalAmount)).toBeCloseTo(200 * 0.9 * 1.05, 6);
+      },
+    },
+    {
+      name: 'the GST rate changed before the replay: recorded at the rate billed',
+      run: async (r) => {
+        const a = await Terminal.open(r);
+        a.online = false;
+        const bill = await a.place('6', add('Butter Chicken'));
+        await a.complete('6');
+        await setServiceGst(18);
+        try {
+          a.online = true;
+          await a.sync();
+        } finally {
+          await setServiceGst(5);
+        }
+        expect(notSent(a)).toEqual([]);
+        expect(Number((await serviceOrder(String(bill.id))).finalAmount)).toBeCloseTo(336, 6);
+      },
+    },
+    {
+      name: 'a line taken off and tapped again offline after a price change: the service holds the new price',
+      run: async (r) => {
+        const a = await Terminal.open(r);
+        await a.place('7', add('Masala Chai'));
+        const chai = menu.get('Masala Chai')!;
+        await adminCall()('PATCH', `/menu-items/${seg(chai.id)}`, { ...chai, price: 60 });
+        menu.set('Masala Chai', { ...chai, price: 60 });
+        try {
+          a.online = false;
+          const bill = await a.place('7', (l) => [...l.filter((x) => x.name !== 'Masala Chai'), line('Masala Chai')]);
+          expect(Number(bill.finalAmount)).toBeCloseTo(63, 6);
+          a.online = true;
+          await a.sync();
+        } finally {
+          await adminCall()('PATCH', `/menu-items/${seg(chai.id)}`, { ...chai, price: 40 });
+          menu.set('Masala Chai', chai);
+        }
+      },
+    },
+    {
+      name: 'the answer of an online placement lost: retaken as the same order, paid once',
+      run: async (r) => {
+        const a = await Terminal.open(r);
+        a.losing.add('POST /orders');
+        const placed = await a.tryPlace('8', add('Paneer Tikka'));
+        expect(placed.mode).toBe('offline');
+        await a.complete('8');
+        await a.sync();
+        expect(notSent(a)).toEqual([]);
+        expect(a.storage.getItem('offline_sync_queue')).toBe('[]');
+      },
+    },
+    {
+      name: 'the answer of an online payment lost: queued for the same order and taken once',
+      run: async (r) => {
+        const a = await Terminal.open(r);
+        await a.place('1', add('Butter Naan', 2));
+        a.losing.add('POST /orders/');
+        expect((await a.tryComplete('1')).mode).toBe('offline');
+        await a.sync();
+        expect(notSent(a)).toEqual([]);
+      },
+    },
+    {
+      name: 'an order refused once and extended: each not-sent row is its own change; the right one sent lands whole',
+      run: async (r) => {
+        const dropped = await import('../sync/droppedEntries');
+        const a = await Terminal.open(r);
+        const b = await Terminal.open(r);
+        a.online = false;
+        await a.place('2', add('Butter Naan'));
+        await b.place('2', add('Veg Biryani'));
+        a.online = true;
+        await a.sync();
+        a.online = false;
+        await a.place('2', add('Butter Chicken'));
+        await a.complete('2');
+        await b.complete('2');
+        a.online = true;
+        await a.sync();
+        const rows = dropped.readDropped(a.storage).map((d) => dropped.summarizeDropped(d, a.storage, staff.user.restaurantId));
+        const orders = rows.filter((row) => row.type === 'CREATE_ORDER');
+        expect(orders.map((row) => [row.lines, row.amount])).toEqual([
+          ['1 × Butter Naan', 52.5],
+          ['1 × Butter Naan, 1 × Butter Chicken', 388.5],
+        ]);
+        dropped.discardDropped(orders[0].id, a.storage);
+        for (const row of rows.filter((x) => x !== orders[0])) dropped.sendAgain(row.id, a.storage, { dispatchEvent: () => true });
+        await a.sync();
+        expect(notSent(a)).toEqual([]);
+      },
+    },
+    {
+      name: 'taken yesterday on a clock a day behind, sent today: dated when taken',
+      run: async (r) => {
+        const a = await Terminal.open(r);
+        a.clockOffsetMs = -24 * 3600_000;
+        a.online = false;
+        const bill = await a.place('3', add('Veg Spring Roll'));
+        await a.complete('3');
+        a.backdateQueue(20 * 60_000);
+        a.online = true;
+        await a.sync();
+        const order = await serviceOrder(String(bill.id));
+        const expected = Date.now() - 20 * 60_000;
+        expect(Math.abs(Date.parse(order.createdAt) - expected)).toBeLessThan(60_000);
+        expect(Math.abs(Date.parse(order.completedAt) - expected)).toBeLessThan(60_000);
+      },
+    },
+  ];
+
+  it.each(sequences)('$name', async ({ run }) => {
+    await clearFloor();
+    await run(await import('../sync/syncRunner'));
     await expectServiceMatchesLastBills();
   });
 });
