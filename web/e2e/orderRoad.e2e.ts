@@ -701,9 +701,9 @@ describe('an order is what its bill showed, whatever the other terminals did', (
         a.online = false;
         await a.place('2', add('Butter Chicken'));
         await a.complete('2');
-        await b.complete('2');
         a.online = true;
         await a.sync();
+        await b.complete('2');
         const rows = dropped.readDropped(a.storage).map((d) => dropped.summarizeDropped(d, a.storage, staff.user.restaurantId));
         const orders = rows.filter((row) => row.type === 'CREATE_ORDER');
         expect(orders.map((row) => [row.lines, row.amount])).toEqual([

@@ -1,13 +1,13 @@
 // Placing, updating, completing and moving an order, online and offline: the one road every
 // screen takes, so the order body, the offline records, the copies and the queue stay in step.
-import { apiErrorMessage, apiErrorStatus, orderApi, type BilledPayment, type NewOrder, type NewOrderLine } from '../api';
+import { apiErrorMessage, orderApi, type BilledPayment, type NewOrder, type NewOrderLine } from '../api';
 import { saveOrderLocally } from '../lib/desktop';
 import { buildOfflineOrder, computeOrderTotals, currentOrderIdOf, pricePaise, readNumber } from '../lib/pricing';
 import type { KeyValueStorage } from '../lib/storage';
 import { withTableState } from '../lib/tables';
 import type { BaseLine, BillOrder, CartLine, OfflineOrder, Order, Restaurant, Table, User } from '../lib/types';
 import { readDropped } from './droppedEntries';
-import { describeFailure, isNoAnswer } from './failure';
+import { describeFailure, failureMessageText, failureStatus, isNoAnswer } from './failure';
 import { COPY_PREFIX, knownOrder, pruneOrderCopies, rememberOrder, writeLocalCopy } from './localCopies';
 import {
   completeOfflineOrder,
@@ -246,7 +246,7 @@ async function placeOnline(env: OrderFlowEnv, p: Placement): Promise<Placed> {
     env.log.error('Failed to place order:', describeFailure(error));
     // It may have arrived: the retake goes through the queue as the very same order and edit.
     if (edit && isNoAnswer(error)) return placeAndLogOffline(env, p, edit);
-    const message = apiErrorStatus(error) === 409 ? apiErrorMessage(error) : undefined;
+    const message = failureStatus(error) === 409 ? failureMessageText(error) : '';
     return message ? { mode: 'refused', message } : { mode: 'failed' };
   }
   try {
@@ -408,8 +408,8 @@ export async function completeOrder(env: OrderFlowEnv, c: Completion): Promise<C
     env.log.error('Failed to complete order:', describeFailure(error));
     // It may have arrived: the payment is queued for this order and sent again, never twice.
     if (isNoAnswer(error)) return completeOffline(env, c);
-    if (apiErrorStatus(error) === 409) {
-      return { mode: 'refused', message: apiErrorMessage(error) ?? 'The order has changed.', current: await currentBill(env, c) };
+    if (failureStatus(error) === 409) {
+      return { mode: 'refused', message: failureMessageText(error) || 'Failed to complete order.', current: await currentBill(env, c) };
     }
     return { mode: 'failed' };
   }
