@@ -14,6 +14,10 @@
 //   plovani_window_probe marks -             real page; print MARKS, the moments of its
 //                                            start-up, once it has made its first
 //                                            back-office request, close
+//   plovani_window_probe keep <kind>:<tag>   bare storage page; print SEEN (what the last run
+//                                            kept), write the tag (kind local or idb) and
+//                                            print WRITTEN, then wait to be killed; kind read
+//                                            writes nothing and closes
 
 #include <gtk/gtk.h>
 
@@ -24,6 +28,7 @@
 #include "file_drop.hpp"
 #include "host/app_context.hpp"
 #include "host/bridge.hpp"
+#include "keep_probe.hpp"
 #include "order_road.hpp"
 #include "platform/command_handler.hpp"
 #include "platform/webview.hpp"
@@ -32,6 +37,7 @@
 
 namespace plovani {
 AssetTable window_probe_asset_table();
+AssetTable keep_probe_asset_table();
 } // namespace plovani
 
 namespace {
@@ -128,13 +134,15 @@ bool probe_handler(plovani::CommandCall call) {
 int main(int argc, char** argv) {
     const std::string mode = argc == 3 ? argv[1] : "";
     if (mode != "test" && mode != "bench" && mode != "order" && mode != "export" &&
-        mode != "marks") {
+        mode != "marks" && mode != "keep") {
         std::cerr << "usage: plovani_window_probe test <orders dir> | bench <hold ms> | "
-                     "order <orders dir> | export <save dir> | marks -\n";
+                     "order <orders dir> | export <save dir> | marks - | keep <kind>:<tag>\n";
         return 2;
     }
     plovani::AppContext context = plovani::build_app_context(
-        mode == "test" ? plovani::window_probe_asset_table() : plovani::embedded_asset_table());
+        mode == "test"   ? plovani::window_probe_asset_table()
+        : mode == "keep" ? plovani::keep_probe_asset_table()
+                         : plovani::embedded_asset_table());
     plovani::CommandHandler handler = probe_handler;
     if (mode == "test") {
         g_orders_dir = argv[2];
@@ -146,6 +154,12 @@ int main(int argc, char** argv) {
     } else if (mode == "export") {
         plovani::probe::start_export_road(argv[2]);
         handler = plovani::probe::export_road_handler;
+    } else if (mode == "keep") {
+        const std::string spec = argv[2];
+        const auto colon = spec.find(':');
+        plovani::probe::start_keep(spec.substr(0, colon),
+                                   colon == std::string::npos ? "" : spec.substr(colon + 1));
+        handler = plovani::probe::keep_handler;
     } else if (mode == "marks") {
         plovani::probe::start_marks();
         context.global_bridge_script += plovani::probe::marks_page_script();
