@@ -1,6 +1,7 @@
 // How long after a write the host's web storage survives a kill -9 of the program and its
 // WebKit processes: local storage and IndexedDB (a readwrite transaction awaited to complete).
 //   node bench/host/keep_window.mjs [build dir] [trials per delay] [delays ms, comma-separated]
+//                                   [kinds: local,idb]
 // Each trial is one run of the window probe's bare storage page: it reports what the run before
 // kept, writes a fresh tag and says so; the whole process tree is then killed -9 after the
 // delay. The next run (or a closing read-only run) tells whether that tag reached the disk.
@@ -13,7 +14,8 @@ import { createInterface } from 'node:readline';
 
 const build = resolve(process.argv[2] ?? 'build');
 const trials = Number(process.argv[3] ?? 5);
-const delays = (process.argv[4] ?? '0,50,100,200,300,500,1000').split(',').map(Number);
+const delays = (process.argv[4] ?? '0,100,300,500,700,1000').split(',').map(Number);
+const kinds = (process.argv[5] ?? 'local,idb').split(',');
 const probe = join(build, 'native/tests/window/plovani_window_probe');
 const work = mkdtempSync(join(tmpdir(), 'plovani-keep-'));
 
@@ -88,7 +90,7 @@ console.log(`storage kept after kill -9 of the host and its web processes (${tri
 console.log(`load average at start: ${load()}`);
 let durability = null;
 try {
-  for (const kind of ['local', 'idb']) {
+  for (const kind of kinds) {
     for (const delay of delays) {
       let kept = 0;
       let processes = 0;

@@ -9,7 +9,8 @@
 
 namespace plovani::probe {
 
-// `kind` is "local", "idb" or "read" (write nothing and close once reported).
+// `kind` is "local" or "idb"; "read" writes nothing and closes once reported, any other kind
+// writes nothing and leaves the window open.
 void start_keep(const std::string& kind, const std::string& tag);
 
 bool keep_handler(CommandCall call);

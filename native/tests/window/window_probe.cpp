@@ -18,6 +18,9 @@
 //                                            kept), write the tag (kind local or idb) and
 //                                            print WRITTEN, then wait to be killed; kind read
 //                                            writes nothing and closes
+//   plovani_window_probe present -           bare storage page behind a window of the probe's
+//                                            own; print READY, then PRESENTED once a later
+//                                            start brought the host's window forward, close
 
 #include <gtk/gtk.h>
 
@@ -32,6 +35,7 @@
 #include "order_road.hpp"
 #include "platform/command_handler.hpp"
 #include "platform/webview.hpp"
+#include "present_probe.hpp"
 #include "probe_support.hpp"
 #include "start_marks.hpp"
 
@@ -134,15 +138,16 @@ bool probe_handler(plovani::CommandCall call) {
 int main(int argc, char** argv) {
     const std::string mode = argc == 3 ? argv[1] : "";
     if (mode != "test" && mode != "bench" && mode != "order" && mode != "export" &&
-        mode != "marks" && mode != "keep") {
-        std::cerr << "usage: plovani_window_probe test <orders dir> | bench <hold ms> | "
-                     "order <orders dir> | export <save dir> | marks - | keep <kind>:<tag>\n";
+        mode != "marks" && mode != "keep" && mode != "present") {
+        std::cerr
+            << "usage: plovani_window_probe test <orders dir> | bench <hold ms> | "
+               "order <orders dir> | export <save dir> | marks - | keep <kind>:<tag> | present -\n";
         return 2;
     }
     plovani::AppContext context = plovani::build_app_context(
-        mode == "test"   ? plovani::window_probe_asset_table()
-        : mode == "keep" ? plovani::keep_probe_asset_table()
-                         : plovani::embedded_asset_table());
+        mode == "test"                        ? plovani::window_probe_asset_table()
+        : mode == "keep" || mode == "present" ? plovani::keep_probe_asset_table()
+                                              : plovani::embedded_asset_table());
     plovani::CommandHandler handler = probe_handler;
     if (mode == "test") {
         g_orders_dir = argv[2];
@@ -159,6 +164,10 @@ int main(int argc, char** argv) {
         const auto colon = spec.find(':');
         plovani::probe::start_keep(spec.substr(0, colon),
                                    colon == std::string::npos ? "" : spec.substr(colon + 1));
+        handler = plovani::probe::keep_handler;
+    } else if (mode == "present") {
+        plovani::probe::start_keep("hold", "");
+        plovani::probe::start_present();
         handler = plovani::probe::keep_handler;
     } else if (mode == "marks") {
         plovani::probe::start_marks();

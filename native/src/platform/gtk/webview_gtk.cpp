@@ -1,14 +1,19 @@
 #include "platform/webview.hpp"
 
+#include <gdk/gdkx.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/assets.hpp"
+#include "platform/instance_lock.hpp"
 
 namespace plovani::platform {
 namespace {
@@ -219,6 +224,25 @@ std::string data_folder(const std::string& base, const std::string& identifier) 
     return path.get();
 }
 
+// How long a second start keeps trying to reach the copy that owns the data folder.
+constexpr auto kInstancePatience = std::chrono::seconds(15);
+
+// A later start of the program asked for the window.
+gboolean on_instance_knock(gint listener, GIOCondition, gpointer data) {
+    const auto& state = *static_cast<RunState*>(data);
+    answer_knock(listener, [&state] {
+        GtkWindow* window = GTK_WINDOW(state.window);
+        GdkWindow* shown = gtk_widget_get_window(state.window);
+        // The X server's own time passes window managers' guard against focus stealing.
+        if (shown != nullptr && GDK_IS_X11_WINDOW(shown)) {
+            gtk_window_present_with_time(window, gdk_x11_get_server_time(shown));
+        } else {
+            gtk_window_present(window);
+        }
+    });
+    return G_SOURCE_CONTINUE;
+}
+
 } // namespace
 
 RunOutcome run_application(const AppContext& context, const BridgeSetup& bridge) {
@@ -226,20 +250,39 @@ RunOutcome run_application(const AppContext& context, const BridgeSetup& bridge)
         return {false, "the configuration must name exactly one window"};
     }
     const WindowSettings& settings = context.config.windows.front();
+    // Same folders every run, so the page's local storage is found again.
+    const std::string identifier = context.config.identifier;
+    const std::string folder = data_folder(g_get_user_data_dir(), identifier);
+
+    // Two copies on one data folder would overwrite each other's stored queue.
+    std::optional<InstanceOwner> owner;
+    if (!settings.private_browsing) {
+        InstanceStart start = start_instance(folder, kInstancePatience);
+        if (!start.error.empty()) {
+            return {false, start.error};
+        }
+        if (start.role == InstanceRole::presented) {
+            std::cerr << "plovani: already running on " << folder
+                      << "; its window was brought forward\n";
+            return {true, {}};
+        }
+        if (start.role == InstanceRole::unanswered) {
+            return {false, "another copy of the program holds " + folder +
+                               " and did not answer; close it first"};
+        }
+        owner = std::move(start.owner);
+    }
+
     if (!gtk_init_check(nullptr, nullptr)) {
         return {false, "cannot open the display"};
     }
     RunState state{&context, &bridge, nullptr, false, {}, {}};
-
-    // Same folders every run, so the page's local storage is found again.
-    const std::string identifier = context.config.identifier;
     GObjectPtr<WebKitWebsiteDataManager> data_manager(
         settings.private_browsing
             ? webkit_website_data_manager_new_ephemeral()
             : webkit_website_data_manager_new(
-                  "base-data-directory", data_folder(g_get_user_data_dir(), identifier).c_str(),
-                  "base-cache-directory", data_folder(g_get_user_cache_dir(), identifier).c_str(),
-                  nullptr));
+                  "base-data-directory", folder.c_str(), "base-cache-directory",
+                  data_folder(g_get_user_cache_dir(), identifier).c_str(), nullptr));
     GObjectPtr<WebKitWebContext> web_context(
         webkit_web_context_new_with_website_data_manager(data_manager.get()));
     const std::string scheme(kPageScheme);
@@ -311,7 +354,13 @@ RunOutcome run_application(const AppContext& context, const BridgeSetup& bridge)
                              (std::string(kPageOrigin) + "/" + settings.url).c_str());
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(view);
+    const guint knocks = owner && owner->listener() >= 0
+                             ? g_unix_fd_add(owner->listener(), G_IO_IN, on_instance_knock, &state)
+                             : 0;
     gtk_main();
+    if (knocks != 0) {
+        g_source_remove(knocks);
+    }
     for (WebKitScriptMessageReply* reply : state.dropped_replies) {
         webkit_script_message_reply_unref(reply);
     }
