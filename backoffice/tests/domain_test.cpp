@@ -143,7 +143,7 @@ TEST(Placement, ApplyChangeTable) {
         const char* what;
         L current;
         d::Quantities change;
-        std::vector<std::pair<std::string, double>> prices;
+        std::vector<std::pair<d::LineKey, double>> prices;
         std::vector<Out> expected;
     };
     const std::vector<Row> rows = {
@@ -177,6 +177,21 @@ TEST(Placement, ApplyChangeTable) {
          {{"a", -1}, {"b", 1}},
          {{"b", 5}},
          {{0, "a", 10, 2}, {std::nullopt, "b", 5, 1}}},
+        {"a removal at a price takes the line at that price first, then the item's others",
+         {{"a", 40, 1}, {"b", 5, 1}, {"a", 60, 2}},
+         {{{"a", 4000}, -2}},
+         {},
+         {{1, "b", 5, 1}, {2, "a", 60, 1}}},
+        {"a line off at one price, the item added at another",
+         {{"a", 40, 1}},
+         {{{"a", 4000}, -1}, {{"a", 6000}, 1}},
+         {{{"a", 6000}, 60}},
+         {{std::nullopt, "a", 60, 1}}},
+        {"the same price to the paisa joins the line",
+         {{"a", 45.5, 1}},
+         {{{"a", 4550}, 1}},
+         {{{"a", 4550}, 45.50000001}},
+         {{0, "a", 45.5, 2}}},
         {"an item listed twice counts once",
          {},
          {{"a", 1}},

@@ -42,8 +42,9 @@ TEST(Migrations, OfflineExtensionsBecomeTheOlderAppsRememberedEdit) {
         )sql");
         db::apply_migrations(conn);
 
+        // ...counted per menu item, with no price, as the older app's edits are.
         auto& s = conn.prepare("SELECT order_id, edit_id, menu_item_id, quantity FROM order_edits "
-                               "ORDER BY order_id, menu_item_id");
+                               "WHERE price_paise IS NULL ORDER BY order_id, menu_item_id");
         std::vector<std::tuple<std::string, std::string, std::string, int64_t>> rows;
         while (s.step())
             rows.emplace_back(s.text(0), s.text(1), s.text(2), s.integer(3));

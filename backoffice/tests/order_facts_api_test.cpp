@@ -32,6 +32,17 @@ Line x(Line l, int quantity) {
     l.quantity = quantity;
     return l;
 }
+Line at(Line l, double price) {
+    l.price = price;
+    return l;
+}
+const json kOnline = {{"online", true}};
+// What a replay of the current app says of its bill: no coupon, the app's default rate.
+const json kBilledPlain = {{"couponPercentage", nullptr}, {"gstRate", 5}};
+json with(json a, const json& b) {
+    a.update(b);
+    return a;
+}
 
 struct Step {
     enum Kind { Place, Pay, Transfer, Settings, MenuPrice, DeleteCoupon, MakeCoupon } kind = Place;
@@ -41,6 +52,7 @@ struct Step {
     int table = 0; // Place: the table sent; Transfer: the target
     Lines items = {};
     std::optional<Lines> base = {}; // baseItems, sent with prices
+    bool base_unpriced = false;     // baseItems as the older app sends them
     std::string edit = {};
     std::string coupon = {};
     json extra = json::object(); // further members of the body
@@ -120,8 +132,13 @@ class OrderFacts : public ::testing::Test {
             body["id"] = id_of(s.order);
         if (!s.edit.empty())
             body["editId"] = s.edit;
-        if (s.base)
+        if (s.base) {
             body["baseItems"] = lines_json(*s.base);
+            if (s.base_unpriced) {
+                for (auto& l : body["baseItems"])
+                    l.erase("price");
+            }
+        }
         return svc.call("POST", "/api/orders", w.staff_token, body);
     }
     static Lines lines_of(const json& order) {
@@ -241,6 +258,393 @@ TEST_F(OrderFacts, APaymentLandsOnlyOnTheBillTheOrderStillComesTo) {
          {{"@A", {paneer, chicken}, 598.5, 0, "COMPLETED"}}},
     };
     play(sequences);
+}
+
+TEST_F(OrderFacts, APaidOrderTakesNoMoreLines) {
+    const std::vector<Sequence> sequences = {
+        {"an extension sent after the payment of its order",
+         {{.table = 1, .items = {paneer}, .status = 201, .remember = "A"},
+          {.kind = Step::Pay, .order = "@A", .extra = {{"billedAmount", 262.5}}},
+          {.order = "@A",
+           .table = 1,
+           .items = {paneer, naan},
+           .base = Lines{paneer},
+           .edit = "e",
+           .extra = kBilledPlain,
+           .status = 409,
+           .message = "This order has already been paid"}},
+         {{"@A", {paneer}, 262.5, 1, "COMPLETED"}}},
+        {"an extension that reached the service before the payment of the bill without it",
+         {{.table = 1, .items = {paneer}, .status = 201, .remember = "A"},
+          {.order = "@A",
+           .table = 1,
+           .items = {paneer, naan},
+           .base = Lines{paneer},
+           .edit = "e",
+           .extra = kBilledPlain},
+          {.kind = Step::Pay,
+           .order = "@A",
+           .extra = {{"billedAmount", 262.5}},
+           .status = 409,
+           .message = "This order now comes to ₹315.00, not the ₹262.50 billed"}},
+         {{"@A", {paneer, naan}, 315, 1}}},
+        {"an edit based on lines the service never got: the payment is refused, not recorded",
+         {{.order = "c-8",
+           .table = 3,
+           .items = {naan, chicken},
+           .base = Lines{naan},
+           .edit = "e2",
+           .extra = kBilledPlain,
+           .status = 201},
+          {.kind = Step::Pay,
+           .order = "c-8",
+           .extra = {{"billedAmount", 388.5}},
+           .status = 409,
+           .message = "This order now comes to ₹336.00, not the ₹388.50 billed"}},
+         {{"c-8", {chicken}, 336, 3}}},
+    };
+    play(sequences);
+}
+
+TEST_F(OrderFacts, AReplayIsPricedAsBilled) {
+    const std::vector<Sequence> sequences = {
+        {"a coupon deleted and made again at another percentage",
+         {{.kind = Step::DeleteCoupon, .order = "WELCOME10"},
+          {.kind = Step::MakeCoupon,
+           .order = "WELCOME10",
+           .extra = {{"discountPercentage", 50}},
+           .status = 201},
+          {.order = "c-1",
+           .items = {paneer},
+           .base = Lines{},
+           .edit = "e",
+           .coupon = "WELCOME10",
+           .extra = {{"couponPercentage", 10}, {"gstRate", 5}},
+           .status = 201}},
+         {{"c-1", {paneer}, 236.25, 0}}},
+        {"a duplicate coupon made offline: the bill's percentage, whatever the service's",
+         {{.order = "c-2",
+           .items = {paneer},
+           .base = Lines{},
+           .edit = "e",
+           .coupon = "welcome10",
+           .extra = {{"couponPercentage", 60}, {"gstRate", 5}},
+           .status = 201},
+          {.kind = Step::Pay, .order = "c-2", .extra = {{"billedAmount", 105}}}},
+         {{"c-2", {paneer}, 105, 0, "COMPLETED"}}},
+        {"a code the bill gave no discount for",
+         {{.order = "c-8",
+           .items = {paneer},
+           .base = Lines{},
+           .edit = "e",
+           .coupon = "WELCOME10",
+           .extra = kBilledPlain,
+           .status = 201}},
+         {{"c-8", {paneer}, 262.5, 0}}},
+        {"a GST rate changed since the bill, on a new order and on an edit",
+         {{.table = 1, .items = {chicken}, .status = 201, .remember = "A"},
+          {.kind = Step::Settings, .extra = {{"gstPercentage", "18"}}},
+          {.order = "c-3",
+           .items = {chicken},
+           .base = Lines{},
+           .edit = "e",
+           .extra = kBilledPlain,
+           .status = 201},
+          {.order = "@A",
+           .table = 1,
+           .items = {chicken, naan},
+           .base = Lines{chicken},
+           .edit = "e",
+           .extra = kBilledPlain}},
+         {{"c-3", {chicken}, 336, 0}, {"@A", {chicken, naan}, 388.5, 1}}},
+        {"the app's default rate: 0, or a bill that names no rate beside its coupon",
+         {{.kind = Step::Settings, .extra = {{"gstPercentage", "18"}}},
+          {.order = "c-4",
+           .items = {chicken},
+           .base = Lines{},
+           .edit = "e",
+           .extra = {{"couponPercentage", nullptr}, {"gstRate", 0}},
+           .status = 201},
+          {.order = "c-5",
+           .table = 1,
+           .items = {chicken},
+           .base = Lines{},
+           .edit = "e",
+           .extra = {{"couponPercentage", nullptr}},
+           .status = 201}},
+         {{"c-4", {chicken}, 336, 0}, {"c-5", {chicken}, 336, 1}}},
+        {"an order keeps the percentage it was billed with when a replay names no coupon",
+         {{.kind = Step::Settings, .extra = {{"gstPercentage", "5"}}},
+          {.order = "c-6",
+           .items = {biryani},
+           .coupon = "WELCOME10",
+           .extra = {{"couponPercentage", 10}, {"gstRate", 5}},
+           .status = 201,
+           .remember = "A"},
+          {.kind = Step::DeleteCoupon, .order = "WELCOME10"},
+          {.kind = Step::MakeCoupon,
+           .order = "WELCOME10",
+           .extra = {{"discountPercentage", 50}},
+           .status = 201},
+          {.order = "@A", .items = {biryani, naan}}},
+         {{"@A", {biryani, naan}, 141.75, 0}}},
+        {"older app: a replay without the rates takes the coupon's and the restaurant's",
+         {{.kind = Step::Settings, .extra = {{"gstPercentage", "18"}}},
+          {.kind = Step::DeleteCoupon, .order = "HALF50"},
+          {.kind = Step::MakeCoupon,
+           .order = "HALF50",
+           .extra = {{"discountPercentage", 20}},
+           .status = 201},
+          {.order = "c-7", .items = {chicken}, .coupon = "HALF50", .status = 201}},
+         {{"c-7", {chicken}, 302.08, 0}}},
+        {"an online placement is priced from the service's menu, coupon and rate",
+         {{.kind = Step::Settings, .extra = {{"gstPercentage", "18"}}},
+          {.kind = Step::MenuPrice, .order = "Paneer Tikka", .extra = {{"price", 300}}},
+          {.kind = Step::MakeCoupon,
+           .order = "ONLINE15",
+           .extra = {{"discountPercentage", 15}},
+           .status = 201},
+          {.order = "t-1",
+           .items = {paneer},
+           .base = Lines{},
+           .edit = "e",
+           .coupon = "ONLINE15",
+           .extra = with(kOnline, {{"couponPercentage", 60}, {"gstRate", 5}}),
+           .status = 201}},
+         {{"t-1", {at(paneer, 300)}, 300.9, 0}}},
+    };
+    play(sequences);
+    for (const char* c : {"c-1", "c-2", "c-3", "c-4"}) {
+        const auto o = stored(c);
+        EXPECT_EQ(o["gstRate"], 5) << c;
+    }
+    EXPECT_EQ(stored("c-2")["couponPercentage"], 60);
+    EXPECT_EQ(stored("c-2")["couponCode"], "WELCOME10");
+    EXPECT_EQ(stored("t-1")["gstRate"], 18);
+}
+
+TEST_F(OrderFacts, ABillsRatesAreCheckedLikeEveryRate) {
+    const struct {
+        json members;
+        const char* message;
+    } rows[] = {
+        {{{"couponCode", "WELCOME10"}, {"couponPercentage", 0}},
+         "couponPercentage must be from 1 to 100"},
+        {{{"couponCode", "WELCOME10"}, {"couponPercentage", 101}},
+         "couponPercentage must be from 1 to 100"},
+        {{{"couponPercentage", 10}}, "couponPercentage needs its couponCode"},
+        {{{"gstRate", -1}}, "gstRate must be from 0 to 100"},
+        {{{"gstRate", 100.5}}, "gstRate must be from 0 to 100"},
+        {{{"gstRate", "5"}}, "gstRate must be a number"},
+        {{{"placedAgoMs", -5}}, "placedAgoMs must be 0 or more"},
+        {{{"online", "yes"}}, "online must be true or false"},
+        {{{"online", true}, {"editId", nullptr}}, "An online order's id needs its editId"},
+    };
+    for (const auto& row : rows) {
+        json body = {
+            {"restaurantId", w.rid}, {"tableId", w.table(0)},       {"id", "c-1"},
+            {"editId", "e"},         {"items", lines_json({naan})}, {"couponCode", nullptr}};
+        body.update(row.members);
+        const auto a = svc.call("POST", "/api/orders", w.staff_token, body);
+        EXPECT_EQ(a.status, 400) << row.members;
+        EXPECT_EQ(a.body["message"], row.message) << row.members;
+    }
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM orders"), 0);
+}
+
+TEST_F(OrderFacts, LinesCountPerItemAndPriceWhenTheBaseCarriesPrices) {
+    auto priced = [](double price) {
+        return Step{.kind = Step::MenuPrice, .order = "Masala Chai", .extra = {{"price", price}}};
+    };
+    const std::vector<Sequence> sequences = {
+        {"a line taken off after a price change and the item tapped again",
+         {priced(40),
+          {.items = {chai}, .status = 201, .remember = "A"},
+          priced(60),
+          {.order = "@A",
+           .items = {at(chai, 60)},
+           .base = Lines{chai},
+           .edit = "e",
+           .extra = kBilledPlain},
+          {.order = "@A",
+           .items = {at(chai, 60)},
+           .base = Lines{chai},
+           .edit = "e",
+           .extra = kBilledPlain}},
+         {{"@A", {at(chai, 60)}, 63, 0}}},
+        {"the same item at two prices: two lines, and one taken off takes its own",
+         {priced(40),
+          {.items = {chai, naan}, .status = 201, .remember = "A"},
+          priced(60),
+          {.order = "@A",
+           .items = {chai, naan, at(chai, 60)},
+           .base = Lines{chai, naan},
+           .edit = "e1",
+           .extra = kBilledPlain},
+          {.order = "@A",
+           .items = {naan, at(chai, 60)},
+           .base = Lines{chai, naan, at(chai, 60)},
+           .edit = "e2",
+           .extra = kBilledPlain}},
+         {{"@A", {naan, at(chai, 60)}, 115.5, 0}}},
+        {"an online edit after a price change takes the line off and adds at the menu's price",
+         {priced(40),
+          {.order = "t-1",
+           .items = {chai},
+           .base = Lines{},
+           .edit = "e1",
+           .extra = kOnline,
+           .status = 201},
+          priced(60),
+          {.order = "t-1",
+           .items = {at(chai, 60)},
+           .base = Lines{chai},
+           .edit = "e2",
+           .extra = kOnline}},
+         {{"t-1", {at(chai, 60)}, 63, 0}}},
+        {"older app: base lines without prices count per menu item",
+         {priced(40),
+          {.items = {chai}, .status = 201, .remember = "A"},
+          priced(60),
+          {.order = "@A",
+           .items = {at(chai, 60)},
+           .base = Lines{chai},
+           .base_unpriced = true,
+           .edit = "e"}},
+         {{"@A", {chai}, 42, 0}}},
+    };
+    play(sequences);
+}
+
+TEST_F(OrderFacts, ALostOnlineAnswerIsTheSameOrderAndEdit) {
+    auto placed = [](const std::string& id, int status = 201) {
+        return Step{.order = id,
+                    .table = 1,
+                    .items = {paneer},
+                    .base = Lines{},
+                    .edit = "e1",
+                    .extra = kOnline,
+                    .status = status};
+    };
+    auto extended = [](const std::string& id, const Line& added, const std::string& edit) {
+        return Step{.order = id,
+                    .table = 1,
+                    .items = {paneer, added},
+                    .base = Lines{paneer},
+                    .edit = edit,
+                    .extra = kOnline};
+    };
+    // The same order and edit, queued offline after the online answer was lost.
+    auto retaken = [](Step s) {
+        s.extra = with(kBilledPlain, {{"placedAgoMs", 60000}});
+        s.status = 200;
+        return s;
+    };
+    auto paid = [](const std::string& id) {
+        return Step{.kind = Step::Pay, .order = id, .extra = {{"billedAmount", 262.5}}};
+    };
+    const std::vector<Sequence> sequences = {
+        {"answer lost, the placement sent again",
+         {placed("t-1"), placed("t-1", 200)},
+         {{"t-1", {paneer}, 262.5, 1}}},
+        {"answer lost, the order placed again offline and paid, the payment's answer lost too",
+         {placed("t-2"), retaken(placed("t-2")), paid("t-2"), paid("t-2")},
+         {{"t-2", {paneer}, 262.5, 1, "COMPLETED"}}},
+        {"an online update whose answer was lost, sent again",
+         {placed("t-3"), extended("t-3", naan, "e2"), extended("t-3", naan, "e2")},
+         {{"t-3", {paneer, naan}, 315, 1}}},
+        {"another terminal's lines stay under an online edit",
+         {placed("t-4"), extended("t-4", chai, "b1"), extended("t-4", naan, "a2")},
+         {{"t-4", {paneer, chai, naan}, 357, 1}}},
+        {"an online placement takes only a live coupon",
+         {{.kind = Step::DeleteCoupon, .order = "WELCOME10"},
+          {.order = "t-5",
+           .items = {paneer},
+           .base = Lines{},
+           .edit = "e",
+           .coupon = "WELCOME10",
+           .extra = kOnline,
+           .status = 400,
+           .message = "Coupon WELCOME10 is not valid"}},
+         {}},
+        {"a new online order for a table another terminal has just taken",
+         {{.table = 2, .items = {chai}, .status = 201, .remember = "B"},
+          {.order = "t-6",
+           .table = 2,
+           .items = {paneer},
+           .base = Lines{},
+           .edit = "e",
+           .extra = kOnline,
+           .status = 409,
+           .message = "Table 3 is already occupied"}},
+         {{"@B", {chai}, 42, 2}}},
+    };
+    play(sequences);
+    // One order per client id, however often it was sent; none for a refused one.
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM orders WHERE client_id LIKE 't-%'"), 4);
+}
+
+TEST_F(OrderFacts, AReplayDatesTheOrderWhenItWasTaken) {
+    auto replay = [&](const std::string& id, int table, json extra) {
+        json body = {
+            {"restaurantId", w.rid}, {"tableId", w.table(table)},  {"id", id},
+            {"editId", "e"},         {"baseItems", json::array()}, {"items", lines_json({naan})},
+            {"couponCode", nullptr}};
+        body.update(extra);
+        return svc.call("POST", "/api/orders", w.staff_token, body);
+    };
+    auto when = [&](const std::string& id, const char* key) {
+        return *plovani::parse_iso_utc(stored(id)[key].get<std::string>());
+    };
+    const struct {
+        const char* what;
+        json members;
+        milliseconds expected_ago;
+    } rows[] = {
+        {"taken twenty minutes before the send", {{"placedAgoMs", 1'200'000}}, minutes{20}},
+        {"at most seven days back", {{"placedAgoMs", 30LL * 24 * 3'600'000}}, days{7}},
+        {"older app: dated on arrival", json::object(), {}},
+        {"an online placement is dated now", {{"online", true}, {"placedAgoMs", 1'200'000}}, {}},
+    };
+    int table = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string id = "c-" + std::to_string(table);
+        const auto before = system_clock::now();
+        const auto a = replay(id, table++, row.members);
+        const auto after = system_clock::now();
+        ASSERT_EQ(a.status, 201) << a.raw;
+        EXPECT_GE(when(id, "createdAt"), floor<milliseconds>(before - row.expected_ago));
+        EXPECT_LE(when(id, "createdAt"), after - row.expected_ago);
+    }
+    // Only an order the request creates is dated so.
+    const auto first = stored("c-0")["createdAt"];
+    const auto edit = replay("c-0", 0, {{"editId", "e2"}, {"placedAgoMs", 5'000}});
+    ASSERT_EQ(edit.status, 200) << edit.raw;
+    EXPECT_EQ(stored("c-0")["createdAt"], first);
+
+    // Every sales figure counts the order on the day it was taken.
+    const auto two_days = replay("c-old", 5, {{"placedAgoMs", 2 * 24 * 3'600'000LL}});
+    ASSERT_EQ(two_days.status, 201) << two_days.raw;
+    ASSERT_EQ(svc.call("POST", "/api/orders/c-old/complete-payment", w.staff_token,
+                       {{"billedAmount", 52.5}, {"paidAgoMs", 2 * 24 * 3'600'000LL - 60'000}})
+                  .status,
+              200);
+    const std::string day = stored("c-old")["createdAt"].get<std::string>().substr(0, 10);
+    const auto that_day = svc.call(
+        "GET", "/api/orders?restaurantId=" + w.rid + "&startDate=" + day + "&endDate=" + day,
+        w.admin_token);
+    ASSERT_EQ(that_day.status, 200);
+    ASSERT_EQ(that_day.body.size(), 1u) << that_day.raw;
+    EXPECT_EQ(that_day.body[0]["id"], stored("c-old")["id"]);
+    const auto dash =
+        svc.call("GET", "/api/restaurants/" + w.rid + "/analytics", w.admin_token).body;
+    EXPECT_EQ(dash["todayRevenue"], 0) << "nothing else was paid today";
+    const auto week =
+        svc.call("GET", "/api/restaurants/" + w.rid + "/analytics/detailed?timeframe=7days",
+                 w.admin_token)
+            .body;
+    EXPECT_EQ(week["overview"]["totalRevenue"], 52.5);
 }
 
 TEST_F(OrderFacts, AReplayNeverMovesAnOrder) {

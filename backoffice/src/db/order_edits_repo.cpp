@@ -2,32 +2,34 @@
 
 namespace plovani::db {
 
-ItemQuantities remembered_edit(Connection& conn, const std::string& order_id,
+EditQuantities remembered_edit(Connection& conn, const std::string& order_id,
                                const std::string& edit_id) {
-    auto& s = conn.prepare(
-        "SELECT menu_item_id, quantity FROM order_edits WHERE order_id = ? AND edit_id = ?");
+    auto& s = conn.prepare("SELECT menu_item_id, price_paise, quantity FROM order_edits "
+                           "WHERE order_id = ? AND edit_id = ?");
     s.bind(1, order_id).bind(2, edit_id);
-    ItemQuantities out;
+    EditQuantities out;
     while (s.step())
-        out[s.text(0)] = s.integer(1);
+        out[{s.text(0), s.is_null(1) ? std::nullopt : std::optional<int64_t>(s.integer(1))}] =
+            s.integer(2);
     return out;
 }
 
 void remember_edit(Connection& conn, const std::string& order_id, const std::string& edit_id,
-                   const ItemQuantities& difference) {
+                   const EditQuantities& difference) {
     conn.prepare("DELETE FROM order_edits WHERE order_id = ? AND edit_id = ?")
         .bind(1, order_id)
         .bind(2, edit_id)
         .run();
-    for (const auto& [item, quantity] : difference) {
+    for (const auto& [line, quantity] : difference) {
         if (quantity == 0)
             continue;
-        conn.prepare("INSERT INTO order_edits (order_id, edit_id, menu_item_id, quantity) "
-                     "VALUES (?, ?, ?, ?)")
+        conn.prepare("INSERT INTO order_edits (order_id, edit_id, menu_item_id, price_paise, "
+                     "quantity) VALUES (?, ?, ?, ?, ?)")
             .bind(1, order_id)
             .bind(2, edit_id)
-            .bind(3, item)
-            .bind(4, quantity)
+            .bind(3, line.menu_item_id)
+            .bind(4, line.price_paise)
+            .bind(5, quantity)
             .run();
     }
 }

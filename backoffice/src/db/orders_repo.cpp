@@ -8,14 +8,27 @@ namespace {
 #define ORDER_COLUMNS                                                                              \
     "id, restaurant_id, table_id, table_number, bill_number, status, coupon_code, "                \
     "discount_amount, total_amount, tax_amount, final_amount, payment_method, created_at, "        \
-    "updated_at, completed_at"
+    "updated_at, completed_at, coupon_percentage, gst_rate"
 #define ITEM_COLUMNS "id, menu_item_id, name, image, category_name, price, quantity"
 
 OrderRow read_order(const Statement& s) {
-    return {s.text(0),    s.text(1),   s.optional_text(2), s.text(3),
-            s.integer(4), s.text(5),   s.optional_text(6), s.number(7),
-            s.number(8),  s.number(9), s.number(10),       s.optional_text(11),
-            s.text(12),   s.text(13),  s.optional_text(14)};
+    return {s.text(0),
+            s.text(1),
+            s.optional_text(2),
+            s.text(3),
+            s.integer(4),
+            s.text(5),
+            s.optional_text(6),
+            s.number(7),
+            s.number(8),
+            s.number(9),
+            s.number(10),
+            s.optional_text(11),
+            s.text(12),
+            s.text(13),
+            s.optional_text(14),
+            s.optional_number(15),
+            s.optional_number(16)};
 }
 
 OrderItemRow read_item(const Statement& s, int offset) {
@@ -23,7 +36,7 @@ OrderItemRow read_item(const Statement& s, int offset) {
             s.text(offset + 4), s.number(offset + 5), s.integer(offset + 6)};
 }
 
-nlohmann::json opt(const std::optional<std::string>& v) {
+template <class T> nlohmann::json opt(const std::optional<T>& v) {
     return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
 }
 } // namespace
@@ -58,7 +71,9 @@ nlohmann::json to_json(const OrderRow& o, const std::vector<OrderItemRow>& items
             {"paymentMethod", opt(o.payment_method)},
             {"createdAt", o.created_at},
             {"updatedAt", o.updated_at},
-            {"completedAt", opt(o.completed_at)}};
+            {"completedAt", opt(o.completed_at)},
+            {"couponPercentage", opt(o.coupon_percentage)},
+            {"gstRate", opt(o.gst_rate)}};
 }
 
 std::optional<OrderRow> find_order(Connection& conn, const std::string& id) {
@@ -135,7 +150,7 @@ nlohmann::json list_orders_json(Connection& conn, const std::string& restaurant_
 void insert_order(Connection& conn, const OrderRow& o,
                   const std::optional<std::string>& client_id) {
     conn.prepare("INSERT INTO orders (" ORDER_COLUMNS ", client_id) "
-                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
         .bind(1, o.id)
         .bind(2, o.restaurant_id)
         .bind(3, o.table_id)
@@ -151,14 +166,17 @@ void insert_order(Connection& conn, const OrderRow& o,
         .bind(13, o.created_at)
         .bind(14, o.updated_at)
         .bind(15, o.completed_at)
-        .bind(16, client_id)
+        .bind(16, o.coupon_percentage)
+        .bind(17, o.gst_rate)
+        .bind(18, client_id)
         .run();
 }
 
 void update_order(Connection& conn, const OrderRow& o) {
     conn.prepare("UPDATE orders SET table_id = ?, table_number = ?, status = ?, coupon_code = ?, "
                  "discount_amount = ?, total_amount = ?, tax_amount = ?, final_amount = ?, "
-                 "payment_method = ?, updated_at = ?, completed_at = ? WHERE id = ?")
+                 "payment_method = ?, updated_at = ?, completed_at = ?, coupon_percentage = ?, "
+                 "gst_rate = ? WHERE id = ?")
         .bind(1, o.table_id)
         .bind(2, o.table_number)
         .bind(3, o.status)
@@ -170,7 +188,9 @@ void update_order(Connection& conn, const OrderRow& o) {
         .bind(9, o.payment_method)
         .bind(10, o.updated_at)
         .bind(11, o.completed_at)
-        .bind(12, o.id)
+        .bind(12, o.coupon_percentage)
+        .bind(13, o.gst_rate)
+        .bind(14, o.id)
         .run();
 }
 

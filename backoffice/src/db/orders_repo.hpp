@@ -37,6 +37,9 @@ struct OrderRow {
     std::string created_at;
     std::string updated_at;
     std::optional<std::string> completed_at;
+    // The rates the amounts were computed with; none recorded for orders from before.
+    std::optional<double> coupon_percentage;
+    std::optional<double> gst_rate;
 };
 
 nlohmann::json to_json(const OrderRow& o, const std::vector<OrderItemRow>& items);

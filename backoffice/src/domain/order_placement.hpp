@@ -3,22 +3,26 @@
 // writes: the caller gathers the facts (on the writer, so that two requests for one table or one
 // order decide one after the other) and acts on the decision.
 //
-// An online request (no order id) carries the whole cart:
+// A request without an order id carries the whole cart:
 //  1. the table holds a PENDING order -> that order's lines become the request's lines;
 //  2. the table is free -> a new order.
-// A replay (an order id, made offline) says what it replaces: its edit wants the lines `items`
-// where the terminal knew the service to hold `baseItems`, so it changes the order by
-// D = items - baseItems. The service remembers the D each edit last applied and applies only what
-// differs from it, so a re-send, a lost answer or a grown cart counts nothing twice, and lines
-// placed meanwhile, online or by another terminal, stay. A request of the older app (an id, no
-// edit id) is one fixed edit with an empty base.
+// A request with an order id (a replay made offline, or an online placement of the current app)
+// says what it replaces: its edit wants the lines `items` where the terminal knew the service to
+// hold `baseItems`, so it changes the order by D = items - baseItems. The service remembers the
+// D each edit last applied and applies only what differs from it, so a re-send, a lost answer or
+// a grown cart counts nothing twice, and lines placed meanwhile, online or by another terminal,
+// stay. A request of the older app (an id, no edit id) is one fixed edit with an empty base.
 //  - the id names a PENDING order -> apply D minus the remembered D to its lines, at the table
 //    where the order is now (a replay never moves an order; its table seats only a new one);
 //  - the id names a paid order -> the same D again is a repeat, answered with the stored order;
 //    any other change is refused;
 //  - the id is unknown -> a new order under that client id, with the lines D.
+// D counts per menu item and unit price when the base lines carry their prices, so a line taken
+// off at one price and the same item added at another are two changes; the older app's edits
+// count per menu item.
 // A table holds at most one open order: seating a new order on a table that holds another PENDING
 // order is refused.
+#include <compare>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -27,10 +31,21 @@
 
 namespace plovani::domain {
 
-// Quantities per menu item; in a difference a quantity may be negative. No zero entries.
-using Quantities = std::map<std::string, int64_t>;
+// A line as a difference counts it: its menu item and, when counted per price, the unit price
+// in paise.
+struct LineKey {
+    LineKey(std::string item, std::optional<int64_t> paise = std::nullopt)
+        : item(std::move(item)), paise(paise) {}
+    LineKey(const char* item) : item(item) {}
+    std::string item;
+    std::optional<int64_t> paise;
+    auto operator<=>(const LineKey&) const = default;
+};
 
-// a - b per menu item, without zero entries.
+// Quantities per line key; in a difference a quantity may be negative. No zero entries.
+using Quantities = std::map<LineKey, int64_t>;
+
+// a - b per key, without zero entries.
 Quantities difference(const Quantities& a, const Quantities& b);
 
 struct KnownOrder {
@@ -50,8 +65,8 @@ struct PlacementFacts {
 enum class Placement {
     ReplaceLines,       // case 1
     CreateNew,          // case 2
-    CreateWithClientId, // a replay of an order the service does not hold yet
-    ApplyChange,        // a replay of a PENDING order
+    CreateWithClientId, // a request naming an order the service does not hold yet
+    ApplyChange,        // a request naming a PENDING order
     AnswerStored,       // a repeat of an edit already applied to a paid order
     RefusePaid,         // a change to a paid order
     RefuseTableTaken,   // a new order for a table that holds another PENDING order
@@ -79,13 +94,14 @@ struct PlannedLine {
     int64_t quantity;
 };
 
-// The order's lines after a change. An added quantity joins the last line of the same item at
-// the same unit price, else becomes a new line at the end; a taken quantity comes off the item's
-// last lines first, clamped at zero, and a line left at zero goes. `prices` names the unit price
-// of every item the change adds to, in the order new lines are appended (the first entry of an
-// item counts).
+// The order's lines after a change. A taken quantity comes off the item's lines at the key's
+// price first (when the key has one), then off its other lines, last lines first, clamped at
+// zero, and a line left at zero goes. An added quantity joins the last line of the same item at
+// the same unit price to the paisa, else becomes a new line at the end. `prices` names the unit
+// price of every key the change adds to, in the order new lines are appended (the first entry of
+// a key counts).
 std::vector<PlannedLine> apply_change(const std::vector<CurrentLine>& current,
                                       const Quantities& change,
-                                      const std::vector<std::pair<std::string, double>>& prices);
+                                      const std::vector<std::pair<LineKey, double>>& prices);
 
 } // namespace plovani::domain

@@ -77,11 +77,13 @@ AppliedCoupon requested_coupon(db::Connection& conn, const std::string& restaura
     return {coupon->code, coupon->discount_percentage};
 }
 
-// The coupon an order already carries, read back from its own amounts when the service no longer
-// holds a coupon of that code.
+// The coupon an order already carries at the percentage its amounts were computed with; for an
+// order from before that was recorded, the coupon's, else read back from its own amounts.
 AppliedCoupon stored_coupon(db::Connection& conn, const db::OrderRow& order) {
     if (!order.coupon_code)
         return {};
+    if (order.coupon_percentage)
+        return {order.coupon_code, *order.coupon_percentage};
     if (auto c = db::find_coupon_by_code(conn, order.restaurant_id, *order.coupon_code,
                                          db::Deleted::Included)) {
         return {order.coupon_code, c->discount_percentage};
@@ -91,16 +93,23 @@ AppliedCoupon stored_coupon(db::Connection& conn, const db::OrderRow& order) {
     return {order.coupon_code, percent};
 }
 
-// Amounts over all the order's lines, with the coupon and the restaurant's current rate.
+// Amounts over all the order's lines, with the coupon and the GST rate given, else the
+// restaurant's current rate; both rates are kept on the order.
 void set_amounts(db::Connection& conn, db::OrderRow& order,
-                 const std::vector<db::OrderItemRow>& lines, const AppliedCoupon& coupon) {
+                 const std::vector<db::OrderItemRow>& lines, const AppliedCoupon& coupon,
+                 std::optional<double> gst_percentage) {
     std::vector<PricedLine> priced;
     for (const auto& l : lines)
         priced.push_back({l.price, l.quantity});
-    const auto rest = db::find_restaurant(conn, order.restaurant_id);
-    const auto totals =
-        compute_order_totals(priced, coupon.percent, rest ? rest->gst_percentage : std::nullopt);
+    if (!gst_percentage) {
+        if (const auto rest = db::find_restaurant(conn, order.restaurant_id))
+            gst_percentage = rest->gst_percentage;
+    }
+    const auto totals = compute_order_totals(priced, coupon.percent, gst_percentage);
     order.coupon_code = coupon.code;
+    order.coupon_percentage =
+        coupon.code ? std::optional<double>(coupon.percent) : std::optional<double>();
+    order.gst_rate = totals.gst_rate;
     order.total_amount = totals.subtotal;
     order.discount_amount = totals.discount;
     order.tax_amount = totals.tax;
@@ -142,12 +151,13 @@ std::vector<db::OrderItemRow> priced_from_menu(db::Connection& conn,
     return out;
 }
 
-// A replay's view of the menu: its ids resolve to the service's items, deleted ones included,
+// A request's view of the menu: its ids resolve to the service's items, deleted ones included,
 // and an id the menu no longer holds still names the order's own lines of it.
-class ReplayItems {
+class RequestItems {
   public:
-    ReplayItems(db::Connection& conn, std::string restaurant_id)
-        : conn_(conn), restaurant_id_(std::move(restaurant_id)) {}
+    RequestItems(db::Connection& conn, std::string restaurant_id,
+                 const std::vector<db::OrderItemRow>& current)
+        : conn_(conn), restaurant_id_(std::move(restaurant_id)), current_(current) {}
 
     // The key a requested id counts under: the service's item id where there is one.
     std::string key(const std::string& id) {
@@ -155,15 +165,44 @@ class ReplayItems {
         return item ? item->id : id;
     }
     const std::optional<db::MenuItemRow>& item(const std::string& key) { return lookup(key); }
+    // The order's own last line of the item, if any.
+    const db::OrderItemRow* own_line(const std::string& key) const {
+        for (auto it = current_.rbegin(); it != current_.rend(); ++it) {
+            if (it->menu_item_id == key)
+                return &*it;
+        }
+        return nullptr;
+    }
+    // The unit price a requested line stands for: the one it carries, else the menu's, else
+    // that of the order's own line of the item.
+    double unit_price(const RequestedLine& l) {
+        if (l.price)
+            return *l.price;
+        const std::string k = key(l.menu_item_id);
+        if (const auto& i = item(k))
+            return i->price;
+        if (const auto* own = own_line(k))
+            return own->price;
+        throw bad_request("Menu item " + l.menu_item_id + " not found");
+    }
+    // The live menu's price, for what an online placement adds.
+    double menu_price(const std::string& key) {
+        auto live = db::resolve_menu_item(conn_, restaurant_id_, key);
+        if (!live)
+            throw bad_request("Menu item " + key + " not found");
+        return live->price;
+    }
 
-    Quantities quantities(const std::vector<RequestedLine>& lines) {
+    Quantities quantities(const std::vector<RequestedLine>& lines, bool per_price) {
         Quantities out;
-        for (const auto& l : lines)
-            out[key(l.menu_item_id)] += l.quantity;
+        for (const auto& l : lines) {
+            out[per_price ? LineKey(key(l.menu_item_id), paise_of(unit_price(l)))
+                          : LineKey(key(l.menu_item_id))] += l.quantity;
+        }
         return out;
     }
 
-    // Each requested item once, in request order, with the unit price the replay carries for
+    // Each requested item once, in request order, with the unit price the request carries for
     // it (that of its last line carrying one).
     std::vector<std::pair<std::string, std::optional<double>>>
     carried_prices(const std::vector<RequestedLine>& lines) {
@@ -193,48 +232,79 @@ class ReplayItems {
 
     db::Connection& conn_;
     std::string restaurant_id_;
+    const std::vector<db::OrderItemRow>& current_;
     std::map<std::string, std::optional<db::MenuItemRow>> cache_;
 };
 
-// The order's lines after a replay's change. Lines it adds or changes take the unit price the
-// replay carries (else the menu's, else that of the order's own line of the item); a new line
-// takes a snapshot of its item from the menu or, for an item the menu no longer holds at all,
-// from the order's own line of it.
+// How a request's change is counted and priced.
+struct ChangeRule {
+    bool per_price; // D per (menu item, unit price), else per menu item
+    bool online;    // what it adds takes the live menu's price, else the price it carries
+};
+
+// The unit price of every key the change adds to, in request order. A replay keeps the price it
+// carries (else the menu's, else that of the order's own line); an online placement takes the
+// live menu's.
+std::vector<std::pair<LineKey, double>> added_prices(const Quantities& change,
+                                                     const std::vector<RequestedLine>& requested,
+                                                     RequestItems& items, ChangeRule rule) {
+    std::vector<std::pair<LineKey, double>> prices;
+    auto adds = [&](const LineKey& k) {
+        const auto wanted = change.find(k);
+        return wanted != change.end() && wanted->second > 0;
+    };
+    auto listed = [&](const LineKey& k) {
+        return std::any_of(prices.begin(), prices.end(),
+                           [&](const auto& p) { return p.first == k; });
+    };
+    if (rule.per_price) {
+        for (const auto& l : requested) {
+            const LineKey k(items.key(l.menu_item_id), paise_of(items.unit_price(l)));
+            if (adds(k) && !listed(k))
+                prices.emplace_back(k,
+                                    rule.online ? items.menu_price(k.item) : items.unit_price(l));
+        }
+    } else {
+        for (const auto& [key, carried] : items.carried_prices(requested)) {
+            const LineKey k(key);
+            if (!adds(k))
+                continue;
+            if (rule.online) {
+                prices.emplace_back(k, items.menu_price(key));
+                continue;
+            }
+            const auto& item = items.item(key);
+            const db::OrderItemRow* own = items.own_line(key);
+            if (!item && !own)
+                throw bad_request("Menu item " + key + " not found");
+            prices.emplace_back(k, carried ? *carried : item ? item->price : own->price);
+        }
+    }
+    for (const auto& [k, quantity] : change) {
+        // What the change adds but the request no longer lists (an edit whose base moved) keeps
+        // the price it was counted at, else the one the order holds for the item.
+        if (quantity <= 0 || listed(k))
+            continue;
+        if (k.paise) {
+            prices.emplace_back(k, static_cast<double>(*k.paise) / 100);
+            continue;
+        }
+        const auto& item = items.item(k.item);
+        const db::OrderItemRow* own = items.own_line(k.item);
+        if (!item && !own)
+            throw bad_request("Menu item " + k.item + " not found");
+        prices.emplace_back(k, own ? own->price : item->price);
+    }
+    return prices;
+}
+
+// The order's lines after a change. A new line takes a snapshot of its item from the menu or, for
+// an item the menu no longer holds at all, from the order's own line of it.
 std::vector<db::OrderItemRow> changed_lines(const std::vector<db::OrderItemRow>& current,
                                             const Quantities& change,
                                             const std::vector<RequestedLine>& requested,
-                                            ReplayItems& items) {
-    auto own_line = [&](const std::string& key) -> const db::OrderItemRow* {
-        for (auto it = current.rbegin(); it != current.rend(); ++it) {
-            if (it->menu_item_id == key)
-                return &*it;
-        }
-        return nullptr;
-    };
-    std::vector<std::pair<std::string, double>> prices;
-    for (const auto& [key, carried] : items.carried_prices(requested)) {
-        const auto wanted = change.find(key);
-        if (wanted == change.end() || wanted->second <= 0)
-            continue;
-        const auto& item = items.item(key);
-        const db::OrderItemRow* own = own_line(key);
-        if (!item && !own)
-            throw bad_request("Menu item " + key + " not found");
-        prices.emplace_back(key, carried ? *carried : item ? item->price : own->price);
-    }
-    for (const auto& [key, quantity] : change) {
-        // An item the change adds to but the request no longer lists (an edit whose base moved)
-        // keeps the price the order holds for it.
-        if (quantity <= 0 || std::any_of(prices.begin(), prices.end(),
-                                         [&](const auto& p) { return p.first == key; }))
-            continue;
-        const auto& item = items.item(key);
-        const db::OrderItemRow* own = own_line(key);
-        if (!item && !own)
-            throw bad_request("Menu item " + key + " not found");
-        prices.emplace_back(key, own ? own->price : item->price);
-    }
-
+                                            RequestItems& items, ChangeRule rule) {
+    const auto prices = added_prices(change, requested, items, rule);
     std::vector<CurrentLine> now;
     for (const auto& l : current)
         now.push_back({l.menu_item_id, l.price, l.quantity});
@@ -247,13 +317,30 @@ std::vector<db::OrderItemRow> changed_lines(const std::vector<db::OrderItemRow>&
         } else if (const auto& item = items.item(planned.menu_item_id)) {
             out.push_back(line_of(*item, planned.price, planned.quantity));
         } else {
-            auto line = *own_line(planned.menu_item_id);
+            const db::OrderItemRow* own = items.own_line(planned.menu_item_id);
+            if (!own)
+                throw bad_request("Menu item " + planned.menu_item_id + " not found");
+            auto line = *own;
             line.id = new_uuid();
             line.price = planned.price;
             line.quantity = planned.quantity;
             out.push_back(std::move(line));
         }
     }
+    return out;
+}
+
+Quantities from_stored(const db::EditQuantities& stored) {
+    Quantities out;
+    for (const auto& [line, quantity] : stored)
+        out[LineKey(line.menu_item_id, line.price_paise)] = quantity;
+    return out;
+}
+
+db::EditQuantities to_stored(const Quantities& q) {
+    db::EditQuantities out;
+    for (const auto& [key, quantity] : q)
+        out[{key.item, key.paise}] = quantity;
     return out;
 }
 
@@ -279,50 +366,99 @@ OrderRequest read_order_request(const json& body) {
     r.restaurant_id = http::optional_text(body, "restaurantId");
     r.id = non_empty_text(body, "id");
     r.edit_id = non_empty_text(body, "editId");
+    r.online = http::optional_bool(body, "online").value_or(false);
     if (r.edit_id && !r.id)
         throw bad_request("editId needs the order's id");
     if (r.edit_id && r.edit_id->size() > kMaxEditId)
         throw bad_request("editId is too long");
+    if (r.online && r.id && !r.edit_id)
+        throw bad_request("An online order's id needs its editId");
     r.table_id = http::require_text(body, "tableId");
     const auto items = body.find("items");
     if (items == body.end())
         throw bad_request("items must be a list");
-    // Only a replay keeps the prices it carries; an online order is priced from the menu.
+    // A request without an id is priced from the menu alone; one with an id counts its change
+    // with the prices it carries.
     r.items = lines_from(*items, "items", r.id.has_value());
     if (r.items.empty())
         throw bad_request("An order needs at least one item");
-    if (const auto base = body.find("baseItems");
-        r.edit_id && base != body.end() && !base->is_null()) {
-        r.base_items = lines_from(*base, "baseItems", false);
+    if (r.edit_id) {
+        const auto base = body.find("baseItems");
+        const bool listed = base != body.end() && !base->is_null();
+        if (listed)
+            r.base_items = lines_from(*base, "baseItems", true);
+        // An edit of the current app lists its base with prices ([] for a new order); the older
+        // app's base lines carry none.
+        r.per_price = (listed || r.online) &&
+                      std::all_of(r.base_items.begin(), r.base_items.end(),
+                                  [](const RequestedLine& l) { return l.price.has_value(); });
     }
     if (auto code = http::optional_text(body, "couponCode")) {
         const std::string c = http::to_upper(http::trim(*code));
         if (!c.empty())
             r.coupon_code = c;
     }
+    // What a replay says of its bill and its time; an online placement is priced and dated by
+    // the service.
+    if (!r.id || r.online)
+        return r;
+    const bool percentage_sent = body.contains("couponPercentage");
+    const bool rate_sent = body.contains("gstRate") && !body["gstRate"].is_null();
+    if (percentage_sent || rate_sent) {
+        BilledRates rates;
+        rates.coupon_percentage = http::optional_number(body, "couponPercentage");
+        if (rates.coupon_percentage &&
+            (*rates.coupon_percentage < 1 || *rates.coupon_percentage > 100)) {
+            throw bad_request("couponPercentage must be from 1 to 100");
+        }
+        if (rates.coupon_percentage && !r.coupon_code)
+            throw bad_request("couponPercentage needs its couponCode");
+        rates.coupon_sent = percentage_sent;
+        // 0 or none is the app's default rate, as its bill had it.
+        const auto gst = http::optional_number(body, "gstRate");
+        if (gst && (*gst < 0 || *gst > 100))
+            throw bad_request("gstRate must be from 0 to 100");
+        rates.gst_rate = gst_rate_of(gst);
+        r.rates = rates;
+    }
+    r.placed_ago_ms = http::optional_integer(body, "placedAgoMs");
+    if (r.placed_ago_ms && *r.placed_ago_ms < 0)
+        throw bad_request("placedAgoMs must be 0 or more");
     return r;
 }
 
 PlacedOrder place_order(db::Connection& conn, const std::string& restaurant_id,
                         const OrderRequest& request) {
-    const std::string now = iso_utc(Clock::now());
+    const auto clock_now = Clock::now();
+    const std::string now = iso_utc(clock_now);
     const std::string edit = request.edit_id.value_or(db::kLegacyEdit);
-    ReplayItems items(conn, restaurant_id);
+    const bool replay = request.id && !request.online;
 
     PlacementFacts facts;
     facts.replay = request.id.has_value();
     std::optional<db::OrderRow> named;
     bool named_by_client_id = false;
+    std::vector<db::OrderItemRow> current;
+    ChangeRule rule{request.per_price, request.online};
     if (request.id) {
         named = db::resolve_order(conn, restaurant_id, *request.id, &named_by_client_id);
         if (!named && db::find_order(conn, *request.id))
             throw not_found("Order not found");
-        facts.wanted =
-            difference(items.quantities(request.items), items.quantities(request.base_items));
         if (named) {
+            current = db::list_order_items(conn, named->id);
             facts.named = KnownOrder{named->id, named->status == "PENDING"};
-            facts.remembered = db::remembered_edit(conn, named->id, edit);
+            facts.remembered = from_stored(db::remembered_edit(conn, named->id, edit));
+            // An edit first counted per menu item goes on being counted so.
+            if (std::any_of(facts.remembered.begin(), facts.remembered.end(),
+                            [](const auto& e) { return !e.first.paise; })) {
+                rule.per_price = false;
+            }
         }
+    }
+    RequestItems items(conn, restaurant_id, current);
+    if (request.id) {
+        facts.wanted = difference(items.quantities(request.items, rule.per_price),
+                                  items.quantities(request.base_items, rule.per_price));
     }
     // The request's table seats only an order the service does not hold yet.
     std::optional<db::TableRow> table;
@@ -335,18 +471,30 @@ PlacedOrder place_order(db::Connection& conn, const std::string& restaurant_id,
     }
 
     const auto decision = decide_placement(facts);
-    // A replay without a coupon removes the order's coupon only when the terminal knew the
-    // order whole: it made the order, or it read it before the edit.
-    auto replay_coupon = [&](const db::OrderRow& order, bool knew_order) {
-        if (request.coupon_code)
-            return requested_coupon(conn, restaurant_id, *request.coupon_code, true);
-        return knew_order ? AppliedCoupon{} : stored_coupon(conn, order);
-    };
     auto online_coupon = [&] {
         return request.coupon_code
                    ? requested_coupon(conn, restaurant_id, *request.coupon_code, false)
                    : AppliedCoupon{};
     };
+    // A replay's coupon: the one its bill used, when it says so. Otherwise one without a coupon
+    // removes the order's coupon only when the terminal knew the order whole: it made the
+    // order, or it read it before the edit.
+    auto coupon_for = [&](const db::OrderRow& order, bool knew_order) {
+        if (!replay)
+            return online_coupon();
+        if (request.rates && request.rates->coupon_sent) {
+            return request.rates->coupon_percentage
+                       ? AppliedCoupon{request.coupon_code, *request.rates->coupon_percentage}
+                       : AppliedCoupon{};
+        }
+        if (request.coupon_code)
+            return requested_coupon(conn, restaurant_id, *request.coupon_code, true);
+        return knew_order ? AppliedCoupon{} : stored_coupon(conn, order);
+    };
+    // A replay that says which rate its bill used is priced at it; anything else at the
+    // restaurant's current rate.
+    const std::optional<double> gst =
+        replay && request.rates ? std::optional<double>(request.rates->gst_rate) : std::nullopt;
     auto create = [&](const std::vector<db::OrderItemRow>& lines, const AppliedCoupon& coupon,
                       const std::optional<std::string>& client_id) {
         db::OrderRow order;
@@ -356,7 +504,13 @@ PlacedOrder place_order(db::Connection& conn, const std::string& restaurant_id,
         order.status = "PENDING";
         order.table_number = table->number;
         order.created_at = order.updated_at = now;
-        set_amounts(conn, order, lines, coupon);
+        // An order a replay creates counts from when it was taken on the terminal.
+        if (replay && request.placed_ago_ms) {
+            order.created_at =
+                iso_utc(clock_now - std::min(std::chrono::milliseconds{*request.placed_ago_ms},
+                                             kMaxBackDating));
+        }
+        set_amounts(conn, order, lines, coupon, gst);
         db::insert_order(conn, order, client_id);
         db::replace_order_items(conn, order.id, lines);
         seat_order(conn, order, *table, now);
@@ -376,16 +530,16 @@ PlacedOrder place_order(db::Connection& conn, const std::string& restaurant_id,
         return {201, create(lines, online_coupon(), std::nullopt).id};
     }
     case Placement::CreateWithClientId: {
-        const auto lines = changed_lines({}, decision.change, request.items, items);
-        const auto order = create(lines, replay_coupon({}, true), request.id);
-        db::remember_edit(conn, order.id, edit, facts.wanted);
+        const auto lines = changed_lines({}, decision.change, request.items, items, rule);
+        const auto order = create(lines, coupon_for({}, true), request.id);
+        db::remember_edit(conn, order.id, edit, to_stored(facts.wanted));
         return {201, order.id};
     }
     case Placement::ReplaceLines: {
         auto order = *db::find_order(conn, decision.order_id);
         const auto lines = priced_from_menu(conn, restaurant_id, request.items);
         db::replace_order_items(conn, order.id, lines);
-        set_amounts(conn, order, lines, online_coupon());
+        set_amounts(conn, order, lines, online_coupon(), std::nullopt);
         // The whole cart holds whatever the older app added offline: a later request of it
         // extends this cart instead of replacing those lines.
         db::remember_edit(conn, order.id, db::kLegacyEdit, {});
@@ -396,12 +550,11 @@ PlacedOrder place_order(db::Connection& conn, const std::string& restaurant_id,
     }
     case Placement::ApplyChange: {
         auto order = *named;
-        const auto lines = changed_lines(db::list_order_items(conn, order.id), decision.change,
-                                         request.items, items);
+        const auto lines = changed_lines(current, decision.change, request.items, items, rule);
         db::replace_order_items(conn, order.id, lines);
         set_amounts(conn, order, lines,
-                    replay_coupon(order, named_by_client_id || !request.base_items.empty()));
-        db::remember_edit(conn, order.id, edit, facts.wanted);
+                    coupon_for(order, named_by_client_id || !request.base_items.empty()), gst);
+        db::remember_edit(conn, order.id, edit, to_stored(facts.wanted));
         order.updated_at = now;
         db::update_order(conn, order);
         return {200, order.id};

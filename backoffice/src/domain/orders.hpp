@@ -18,17 +18,30 @@ namespace plovani::domain {
 struct RequestedLine {
     std::string menu_item_id; // a service or client id
     int64_t quantity;
-    std::optional<double> price; // read only on replays
+    std::optional<double> price; // read only from requests that name an order
+};
+
+// The rates a replay's bill used, when the replay says so (the older app does not).
+struct BilledRates {
+    bool coupon_sent = false;                // couponPercentage was sent, a number or null
+    std::optional<double> coupon_percentage; // none: the bill had no discount, whatever its code
+    double gst_rate = 5;
 };
 
 struct OrderRequest {
     std::optional<std::string> restaurant_id; // as the body names it
-    std::optional<std::string> id;            // the order a replay names: a service or client id
-    std::optional<std::string> edit_id;       // the offline edit it belongs to
-    std::string table_id;                     // a service or client id
+    std::optional<std::string> id;            // the order it names: a service or client id
+    std::optional<std::string> edit_id;       // the edit it belongs to
+    // Placed online: priced from the service's menu, coupon and rate, dated now. A request with
+    // an id and without this is a replay from the offline queue.
+    bool online = false;
+    std::string table_id; // a service or client id
     std::vector<RequestedLine> items;
     std::vector<RequestedLine> base_items;  // what the terminal knew the order to hold
+    bool per_price = false;                 // the base lines carry their prices
     std::optional<std::string> coupon_code; // trimmed, in upper case; none when blank
+    std::optional<BilledRates> rates;       // replays only
+    std::optional<int64_t> placed_ago_ms;   // replays only: how long before the send
 };
 
 // 400 for a body that is not a placement.
