@@ -17,8 +17,12 @@ export function seg(id: string | number): string {
   return encodeURIComponent(String(id));
 }
 
+// A service that takes the connection but never answers counts as no answer after this long.
+const REQUEST_TIMEOUT_MS = 20_000;
+
 export const api = axios.create({
   baseURL: API_BASE_URL,
+  timeout: REQUEST_TIMEOUT_MS,
   paramsSerializer: { serialize: (params) => encodeQuery(params as Record<string, unknown>) },
 });
 
@@ -32,20 +36,44 @@ api.interceptors.request.use((config) => {
   return config;
 });
 
+/** Told of every call's outcome: whether the service answered at all. */
+export interface ServiceAnswerObserver {
+  answered: () => void;
+  noAnswer: () => void;
+}
+
+let answerObserver: ServiceAnswerObserver | null = null;
+
+export function observeServiceAnswers(observer: ServiceAnswerObserver): void {
+  answerObserver = observer;
+}
+
+declare module 'axios' {
+  interface AxiosRequestConfig {
+    /** A refusal of this call (401, 403) must not end the sign-in: the offline replay's calls. */
+    keepSignIn?: boolean;
+  }
+}
+
 function signOutAndReload(): void {
   useAppStore.getState().logout();
   reloadAtLogin();
 }
 
-api.interceptors.response.use(undefined, (error: unknown) => {
+api.interceptors.response.use((response) => {
+  answerObserver?.answered();
+  return response;
+}, (error: unknown) => {
   if (error instanceof AxiosError) {
+    if (error.response) answerObserver?.answered();
+    else if (error.code !== AxiosError.ERR_CANCELED) answerObserver?.noAnswer();
     const headers = error.config?.headers;
     const carriedToken = headers instanceof AxiosHeaders && headers.has('Authorization');
     // The error may end up on the console; it must not carry the token with it.
     if (carriedToken) headers.delete('Authorization');
     const status = error.response?.status;
     // Only a signed-in request can end a sign-in: a refused login must reach its form.
-    if (carriedToken && (status === 401 || status === 403)) signOutAndReload();
+    if (carriedToken && (status === 401 || status === 403) && !error.config?.keepSignIn) signOutAndReload();
   }
   return Promise.reject(error);
 });

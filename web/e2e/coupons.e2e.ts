@@ -1,7 +1,7 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { DEMO, openApp, signInAndWait } from './harness';
-import { answerDialogs, readStorage, serviceSuite } from './posSteps';
+import { answerDialogs, readKept, readStorage, serviceSuite } from './posSteps';
 
 // Answers that go through the service (argon2 hashing, a loaded machine) get more than the poll's default second.
 const SERVICE_WAIT = { timeout: 15_000 };
@@ -94,7 +94,7 @@ describe('coupons offline', () => {
     await createCoupon(page, 'off15', '15');
     await page.getByRole('dialog').waitFor({ state: 'detached' });
     expect(await firstCode(page)).toBe('OFF15');
-    const queued = await readStorage<Array<{ type: string; payload: Record<string, unknown> }>>(page, 'offline_sync_queue');
+    const queued = await readKept<Array<{ type: string; payload: Record<string, unknown> }>>(page, 'queue');
     expect(queued?.map((e) => e.type)).toEqual(['CREATE_COUPON']);
     expect(queued?.[0].payload).toMatchObject({ code: 'OFF15', discountPercentage: 15, restaurantId: live.service.restaurantId });
     const copy = await readStorage<Array<{ id: string; code: string; isActive: boolean }>>(page, `pos_coupons_${live.service.restaurantId}`);
@@ -103,7 +103,7 @@ describe('coupons offline', () => {
 
     await cards(page).first().getByRole('button', { name: 'Delete Coupon' }).click();
     await expect.poll(() => cards(page).count(), SERVICE_WAIT).toBe(before);
-    expect(await readStorage(page, 'offline_sync_queue')).toEqual([]);
+    expect(await readKept(page, 'queue')).toEqual([]);
     const after = await readStorage<Array<{ code: string }>>(page, `pos_coupons_${live.service.restaurantId}`);
     expect(after?.some((c) => c.code === 'OFF15')).toBe(false);
 

@@ -4,7 +4,7 @@ import { readFile } from 'node:fs/promises';
 import type { Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { DEMO, openApp, signInAndWait } from './harness';
-import { answerDialogs, queueLength, readStorage, serviceSuite } from './posSteps';
+import { answerDialogs, queueLength, readKept, serviceSuite } from './posSteps';
 
 interface ServiceCategory {
   id: string;
@@ -49,7 +49,7 @@ async function goOffline(page: Page): Promise<void> {
 async function syncBack(page: Page): Promise<void> {
   await page.context().setOffline(false);
   await expect.poll(() => queueLength(page), { timeout: 20_000 }).toBe(0);
-  expect(await readStorage(page, 'offline_sync_dropped')).toBeNull();
+  expect(await readKept(page, 'dropped')).toEqual([]);
 }
 
 const row = (page: Page, name: string) => page.getByTestId('menu-row').filter({ hasText: name });
@@ -161,7 +161,7 @@ describe('the CSV import', () => {
     await page.getByRole('button', { name: 'Import Catalog (4 Items)' }).click();
     await page.getByText('Offline mode: Successfully queued 4 items for synchronization!').waitFor();
 
-    const queue = (await readStorage<Array<{ type: string; payload: { name: string; categoryId?: string; price?: number } }>>(page, 'offline_sync_queue'))!;
+    const queue = (await readKept<Array<{ type: string; payload: { name: string; categoryId?: string; price?: number } }>>(page, 'queue'))!;
     expect(queue.map((e) => `${e.type} ${e.payload.name}`)).toEqual([
       'CREATE_MENU_ITEM Pepperoni',
       'CREATE_CATEGORY Salads',
@@ -216,7 +216,7 @@ describe('managing the menu', () => {
     await deleteItem(page, 'Short-lived');
     await deleteItem(page, 'Veg Spring Roll');
     await deleteCategory(page, 'Seasonal');
-    const queue = (await readStorage<Array<{ type: string }>>(page, 'offline_sync_queue'))!;
+    const queue = (await readKept<Array<{ type: string }>>(page, 'queue'))!;
     expect(queue.map((e) => e.type)).toEqual(['CREATE_CATEGORY', 'CREATE_MENU_ITEM', 'UPDATE_MENU_ITEM', 'DELETE_MENU_ITEM', 'DELETE_CATEGORY']);
 
     await syncBack(page);

@@ -7,6 +7,10 @@ import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { BillOrder, CartLine, MenuItem, Order, Table, User } from '../lib/types';
 import type { OrderFlowEnv } from '../sync/orderFlow';
 import type { SyncApi, SyncRunner } from '../sync/syncRunner';
+import { IDBFactory } from 'fake-indexeddb';
+import { openKeptDb } from '../sync/keptStore';
+import { storedEntries, writeQueueChange } from '../sync/offlineQueue';
+import { storedDropped, storedIdMap, storedQueue } from '../tests/keptFixture';
 import { DEMO, startBackoffice, type Backoffice } from './harness';
 
 type Flow = typeof import('../sync/orderFlow');
@@ -14,8 +18,16 @@ type Runner = typeof import('../sync/syncRunner');
 type Copies = typeof import('../sync/localCopies');
 type Pricing = typeof import('../lib/pricing');
 
+/** One storage of a terminal: its local storage and its database. */
 class MemoryStorage {
   private data = new Map<string, string>();
+  readonly kept = openKeptDb(new IDBFactory(), null);
+  get length() {
+    return this.data.size;
+  }
+  key(index: number) {
+    return [...this.data.keys()][index] ?? null;
+  }
   getItem(key: string) {
     return this.data.has(key) ? this.data.get(key)! : null;
   }
@@ -123,13 +135,14 @@ class Terminal {
         completePayment: (id, billed) => call('POST', `/orders/${seg(id)}/complete-payment`, { paymentMethod: 'CASH', ...billed }) as Promise<{ data: Order }>,
         transferTable: (id, t) => call('POST', `/orders/${seg(id)}/transfer`, { newTableId: t }),
       },
-      queue: { storage: this.storage, events: { dispatchEvent: () => true }, newId: () => crypto.randomUUID(), now: () => new Date() },
+      queue: { kept: this.storage.kept, storage: this.storage, events: { dispatchEvent: () => true }, newId: () => crypto.randomUUID(), now: () => new Date() },
       isOnline: () => this.online,
       log: { error: () => {}, warn: () => {} },
       logOrder: async () => {},
     };
     this.runner = runnerModule.createSyncRunner({
       api: syncApi(call),
+      kept: this.storage.kept,
       storage: this.storage,
       events: { dispatchEvent: () => true },
       isOnline: () => this.online,
@@ -230,14 +243,18 @@ class Terminal {
   }
 
   /** Rewrites this terminal's queued times, as if its orders had been taken `agoMs` before its clock's now. */
-  backdateQueue(agoMs: number) {
+  async backdateQueue(agoMs: number) {
     const at = new Date(Date.now() + this.clockOffsetMs - agoMs).toISOString();
-    const queue = JSON.parse(this.storage.getItem('offline_sync_queue') ?? '[]') as Array<{ payload: Record<string, unknown> }>;
-    for (const entry of queue) {
-      if ('placedAt' in entry.payload) entry.payload.placedAt = at;
-      if ('paidAt' in entry.payload) entry.payload.paidAt = at;
-    }
-    this.storage.setItem('offline_sync_queue', JSON.stringify(queue));
+    await this.storage.kept.change(async (tx) => {
+      const before = await storedEntries(tx);
+      const next = before.map(({ entry }) => {
+        const payload = { ...entry.payload };
+        if ('placedAt' in payload) payload.placedAt = at;
+        if ('paidAt' in payload) payload.paidAt = at;
+        return { ...entry, payload };
+      });
+      writeQueueChange(tx, before, next);
+    });
   }
 
   sync() {
@@ -360,12 +377,12 @@ describe('the offline road of an order', () => {
         await a.place('3', add('Butter Chicken'));
         a.online = true;
         await a.sync();
-        expect(a.storage.getItem('offline_sync_id_map')).toBeNull();
+        expect(await storedIdMap(a.storage.kept)).toEqual([]);
         a.online = false;
         await a.complete('3');
         a.online = true;
         await a.sync();
-        expect(a.storage.getItem('offline_sync_queue')).toBe('[]');
+        expect(await storedQueue(a.storage.kept)).toEqual([]);
         return [a];
       },
     },
@@ -398,7 +415,7 @@ describe('the offline road of an order', () => {
         a.losing.add('POST /orders/');
         await a.sync();
         await a.sync();
-        expect(a.storage.getItem('offline_sync_queue')).toBe('[]');
+        expect(await storedQueue(a.storage.kept)).toEqual([]);
         return [a];
       },
     },
@@ -480,7 +497,7 @@ describe('the offline road of an order', () => {
     await adminCall()('DELETE', `/menu-items/${seg((item as { id: string }).id)}`);
     a.online = true;
     await a.sync();
-    expect(a.storage.getItem('offline_sync_dropped')).toBeNull();
+    expect(await storedDropped(a.storage.kept)).toEqual([]);
     await expectServiceMatchesLastBills();
   });
 
@@ -497,13 +514,13 @@ describe('the offline road of an order', () => {
     await b.place('3', add('Butter Chicken'));
     a.online = true;
     await a.sync();
-    const kept = dropped.readDropped(a.storage);
+    const kept = await dropped.readDropped(a.storage.kept);
     expect(kept.map((d) => [d.entry.type, d.status])).toEqual([['CREATE_ORDER', 409], ['COMPLETE_PAYMENT', 404]]);
     // b's guests leave; a's waiter sends the two again.
     await b.complete('3');
-    for (const d of kept) dropped.sendAgain(d.entry.id, a.storage, { dispatchEvent: () => true });
+    for (const d of kept) await dropped.sendAgain(d.entry.id, a.storage.kept, { dispatchEvent: () => true });
     await a.sync();
-    expect(dropped.readDropped(a.storage)).toEqual([]);
+    expect(await dropped.readDropped(a.storage.kept)).toEqual([]);
     await expectServiceMatchesLastBills();
   });
 });
@@ -527,7 +544,7 @@ function refusedBill(bill: BillOrder | undefined) {
 }
 
 function notSent(t: Terminal) {
-  return JSON.parse(t.storage.getItem('offline_sync_dropped') ?? '[]') as Array<{ entry: { type: string }; status: number; message: string }>;
+  return storedDropped(t.storage.kept);
 }
 
 describe('an order is what its bill showed, whatever the other terminals did', () => {
@@ -547,7 +564,7 @@ describe('an order is what its bill showed, whatever the other terminals did', (
         await a.place('1', add('Butter Chicken'));
         b.online = true;
         await b.sync();
-        expect(notSent(b).map((d) => [d.entry.type, d.status, d.message])).toEqual([
+        expect((await notSent(b)).map((d) => [d.entry.type, d.status, d.message])).toEqual([
           ['COMPLETE_PAYMENT', 409, 'This order now comes to ₹598.50, not the ₹262.50 billed'],
         ]);
         refusedBill(paid);
@@ -621,7 +638,7 @@ describe('an order is what its bill showed, whatever the other terminals did', (
         a.online = true;
         await a.sync();
         await adminCall()('DELETE', `/coupons/${seg((again as { id: string }).id)}`);
-        expect(notSent(a)).toEqual([]);
+        expect(await notSent(a)).toEqual([]);
         expect(Number((await serviceOrder(String(bill.id))).finalAmount)).toBeCloseTo(200 * 0.9 * 1.05, 6);
       },
     },
@@ -639,7 +656,7 @@ describe('an order is what its bill showed, whatever the other terminals did', (
         } finally {
           await setServiceGst(5);
         }
-        expect(notSent(a)).toEqual([]);
+        expect(await notSent(a)).toEqual([]);
         expect(Number((await serviceOrder(String(bill.id))).finalAmount)).toBeCloseTo(336, 6);
       },
     },
@@ -672,8 +689,8 @@ describe('an order is what its bill showed, whatever the other terminals did', (
         expect(placed.mode).toBe('offline');
         await a.complete('8');
         await a.sync();
-        expect(notSent(a)).toEqual([]);
-        expect(a.storage.getItem('offline_sync_queue')).toBe('[]');
+        expect(await notSent(a)).toEqual([]);
+        expect(await storedQueue(a.storage.kept)).toEqual([]);
       },
     },
     {
@@ -684,7 +701,7 @@ describe('an order is what its bill showed, whatever the other terminals did', (
         a.losing.add('POST /orders/');
         expect((await a.tryComplete('1')).mode).toBe('offline');
         await a.sync();
-        expect(notSent(a)).toEqual([]);
+        expect(await notSent(a)).toEqual([]);
       },
     },
     {
@@ -704,16 +721,17 @@ describe('an order is what its bill showed, whatever the other terminals did', (
         a.online = true;
         await a.sync();
         await b.complete('2');
-        const rows = dropped.readDropped(a.storage).map((d) => dropped.summarizeDropped(d, a.storage, staff.user.restaurantId));
+        const kept = await dropped.readDropped(a.storage.kept);
+        const rows = await Promise.all(kept.map((d) => dropped.summarizeDropped(d, a.storage.kept, a.storage, staff.user.restaurantId)));
         const orders = rows.filter((row) => row.type === 'CREATE_ORDER');
         expect(orders.map((row) => [row.lines, row.amount])).toEqual([
           ['1 × Butter Naan', 52.5],
           ['1 × Butter Naan, 1 × Butter Chicken', 388.5],
         ]);
-        dropped.discardDropped(orders[0].id, a.storage);
-        for (const row of rows.filter((x) => x !== orders[0])) dropped.sendAgain(row.id, a.storage, { dispatchEvent: () => true });
+        await dropped.discardDropped(orders[0].id, a.storage.kept);
+        for (const row of rows.filter((x) => x !== orders[0])) await dropped.sendAgain(row.id, a.storage.kept, { dispatchEvent: () => true });
         await a.sync();
-        expect(notSent(a)).toEqual([]);
+        expect(await notSent(a)).toEqual([]);
       },
     },
     {
@@ -724,7 +742,7 @@ describe('an order is what its bill showed, whatever the other terminals did', (
         a.online = false;
         const bill = await a.place('3', add('Veg Spring Roll'));
         await a.complete('3');
-        a.backdateQueue(20 * 60_000);
+        await a.backdateQueue(20 * 60_000);
         a.online = true;
         await a.sync();
         const order = await serviceOrder(String(bill.id));

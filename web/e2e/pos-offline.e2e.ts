@@ -7,16 +7,13 @@ import {
   openPos,
   placeFor,
   queueLength,
-  readStorage,
+  readKept,
   reenterPos,
   serviceOrders,
   serviceSuite,
   serviceTable,
   serviceTables,
 } from './posSteps';
-
-// Where the sync runner keeps the ids it has mapped, oldest first.
-const ID_MAP_KEY = 'offline_sync_id_map';
 
 const live = serviceSuite();
 
@@ -54,9 +51,9 @@ describe('the road of one order offline', () => {
     const sync = page.getByRole('button', { name: 'Sync (4 pending)' });
     await sync.waitFor();
     expect(await sync.isDisabled()).toBe(true);
-    const queued = (await readStorage<Array<{ type: string }>>(page, 'offline_sync_queue'))!.map((e) => e.type);
+    const queued = (await readKept<Array<{ type: string }>>(page, 'queue'))!.map((e) => e.type);
     expect(queued).toEqual(['CREATE_ORDER', 'CREATE_TABLE', 'CREATE_ORDER', 'COMPLETE_PAYMENT']);
-    const records = (await readStorage<Array<{ id: string; tableId: string; status: string }>>(page, 'offline_orders_queue'))!;
+    const records = (await readKept<Array<{ id: string; tableId: string; status: string }>>(page, 'orders'))!;
     const completedRecord = records.find((r) => r.status === 'COMPLETED')!;
     const pendingRecord = records.find((r) => r.status === 'PENDING')!;
     expect(pendingRecord.tableId).toBe(offlineTableId);
@@ -83,7 +80,7 @@ describe('the road of one order offline', () => {
     expect((await serviceTables(live.service)).filter((t) => t.id === offlineTableId)).toEqual([]);
 
     // The paid record is gone; the unpaid one stays until its payment is sent.
-    const left = (await readStorage<Array<{ id: string }>>(page, 'offline_orders_queue'))!.map((r) => r.id);
+    const left = (await readKept<Array<{ id: string }>>(page, 'orders'))!.map((r) => r.id);
     expect(left).not.toContain(completedRecord.id);
     expect(left).toContain(pendingRecord.id);
     expect(alerts).toEqual([]);
@@ -139,14 +136,14 @@ describe('the road of one order offline', () => {
     await expect.poll(() => refused).toBe(1);
     await expect.poll(() => queueLength(page)).toBe(2);
     const ten = await serviceTable(live.service, '10');
-    expect(await readStorage(page, ID_MAP_KEY)).toEqual([[offlineTableId, ten.id]]);
+    expect(await readKept(page, 'idMap')).toEqual([[offlineTableId, ten.id]]);
 
     await page.reload();
     await page.getByRole('button', { name: 'Logout Account' }).waitFor();
     await page.getByRole('heading', { name: 'Select a Table' }).waitFor();
     await page.getByRole('button', { name: 'Close' }).click();
     expect(await queueLength(page)).toBe(2);
-    expect(await readStorage(page, ID_MAP_KEY)).toEqual([[offlineTableId, ten.id]]);
+    expect(await readKept(page, 'idMap')).toEqual([[offlineTableId, ten.id]]);
     await page.getByRole('button', { name: 'Sync (2 pending)' }).click({ force: true });
     await expect.poll(() => queueLength(page), { timeout: 15_000 }).toBe(0);
 
@@ -154,7 +151,7 @@ describe('the road of one order offline', () => {
     expect(orders.map((o) => o.status)).toEqual(['COMPLETED']);
     expect((await serviceOrders(live.service)).filter((o) => o.tableId === offlineTableId)).toEqual([]);
     expect((await serviceTable(live.service, '10')).status).toBe('EMPTY');
-    expect(await readStorage(page, ID_MAP_KEY)).toBeNull();
+    expect(await readKept(page, 'idMap')).toEqual([]);
     await page.context().close();
   });
 });

@@ -170,6 +170,35 @@ export async function completeFromCart(page: Page, table: string): Promise<void>
   await bill(page).getByText('STATUS: PAID / FINAL').waitFor();
 }
 
+/** What the page's terminal database holds: the queue, the order records, the id map or the refused changes. */
+export type KeptPart = 'queue' | 'orders' | 'idMap' | 'dropped';
+
+export async function readKept<T = unknown>(page: Page, part: KeptPart): Promise<T> {
+  return page.evaluate(async (which) => {
+    const db = await new Promise<IDBDatabase>((resolve, reject) => {
+      const opening = indexedDB.open('plovani-offline');
+      opening.onsuccess = () => resolve(opening.result);
+      opening.onerror = () => reject(opening.error);
+    });
+    try {
+      if (!db.objectStoreNames.contains('kv')) return which === 'dropped' ? [] : [];
+      const ask = <R>(store: string, get: (s: IDBObjectStore) => IDBRequest<R>) =>
+        new Promise<R>((resolve, reject) => {
+          const req = get(db.transaction(store, 'readonly').objectStore(store));
+          req.onsuccess = () => resolve(req.result);
+          req.onerror = () => reject(req.error);
+        });
+      if (which === 'queue') return ask('queue', (s) => s.getAll());
+      if (which === 'idMap') return ask('idMap', (s) => s.getAll());
+      if (which === 'dropped') return (await ask('kv', (s) => s.get('dropped'))) ?? [];
+      const orders = (await ask('orders', (s) => s.getAll())) as Array<{ seq: number; order: unknown }>;
+      return orders.sort((x, y) => x.seq - y.seq).map((o) => o.order);
+    } finally {
+      db.close();
+    }
+  }, part) as Promise<T>;
+}
+
 export async function queueLength(page: Page): Promise<number> {
-  return ((await readStorage<unknown[]>(page, 'offline_sync_queue')) ?? []).length;
+  return (await readKept<unknown[]>(page, 'queue')).length;
 }

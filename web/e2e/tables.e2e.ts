@@ -8,7 +8,7 @@ import {
   openPos,
   placeFor,
   queueLength,
-  readStorage,
+  readKept,
   serviceOrders,
   serviceSuite,
   serviceTable,
@@ -92,7 +92,7 @@ describe('tables', () => {
     await floorCard(page, '21').waitFor({ state: 'detached' });
     expect(await floorCard(page, '20').textContent()).toBe('20 2');
     // A table made and removed offline never reaches the queue.
-    const queued = (await readStorage<Array<{ type: string; payload: { id: string } }>>(page, 'offline_sync_queue'))!;
+    const queued = (await readKept<Array<{ type: string; payload: { id: string } }>>(page, 'queue'))!;
     expect(queued.map((e) => [e.type, e.payload.id])).toEqual([
       ['CREATE_TABLE', twenty],
       ['DELETE_TABLE', eight.id],
@@ -208,7 +208,7 @@ describe('an occupied table', () => {
     await bill(page).waitFor({ state: 'detached' });
     expect(alerts[1]).toBe('Order finalized successfully (Offline Queue)!');
     expect(await isRed(page, '7')).toBe(false);
-    const queued = (await readStorage<Array<{ type: string }>>(page, 'offline_sync_queue'))!;
+    const queued = (await readKept<Array<{ type: string }>>(page, 'queue'))!;
     expect(queued.map((e) => e.type)).toEqual(['COMPLETE_PAYMENT']);
 
     await page.context().setOffline(false);

@@ -1,8 +1,10 @@
 // The list of changes the service refused for good, with a person's two choices for each.
+import { useCallback, useEffect, useState } from 'react';
 import { formatMoney } from '../lib/money';
 import { useAppStore } from '../store/appStore';
 import type { KeyValueStorage } from '../lib/storage';
-import { discardDropped, readDropped, sendAgain, summarizeDropped } from './droppedEntries';
+import { discardDropped, readDropped, sendAgain, summarizeDropped, type DroppedSummary } from './droppedEntries';
+import { isNotKept, NOT_KEPT_MESSAGE, type KeptDb } from './keptStore';
 
 const TYPE_LABEL: Record<string, string> = {
   CREATE_ORDER: 'Order',
@@ -19,15 +21,34 @@ const TYPE_LABEL: Record<string, string> = {
 };
 
 interface Props {
+  kept: KeptDb;
   storage: KeyValueStorage;
   onChanged: () => void;
   onSendAgain: () => void;
   onClose: () => void;
 }
 
-export function DroppedChanges({ storage, onChanged, onSendAgain, onClose }: Props) {
+async function act(step: () => Promise<void>): Promise<boolean> {
+  try {
+    await step();
+    return true;
+  } catch (error) {
+    console.error('Failed to change the list of changes not sent:', error);
+    alert(isNotKept(error) ? NOT_KEPT_MESSAGE : 'Failed to change the list of changes not sent.');
+    return false;
+  }
+}
+
+export function DroppedChanges({ kept, storage, onChanged, onSendAgain, onClose }: Props) {
   const restaurantId = useAppStore((s) => s.user?.restaurantId);
-  const rows = readDropped(storage).map((dropped) => summarizeDropped(dropped, storage, restaurantId));
+  const [rows, setRows] = useState<DroppedSummary[]>([]);
+  const load = useCallback(async () => {
+    const dropped = await readDropped(kept);
+    setRows(await Promise.all(dropped.map((d) => summarizeDropped(d, kept, storage, restaurantId))));
+  }, [kept, storage, restaurantId]);
+  useEffect(() => {
+    load().catch((error: unknown) => console.error('Failed to read the changes not sent:', error));
+  }, [load]);
   return (
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/40 p-4" role="dialog" aria-label="Changes not sent">
       <div className="max-h-[80vh] w-full max-w-3xl overflow-y-auto rounded-2xl bg-white p-6 shadow-xl">
@@ -59,11 +80,13 @@ export function DroppedChanges({ storage, onChanged, onSendAgain, onClose }: Pro
                     <button
                       type="button"
                       className="btn mr-2 min-h-9 bg-primary px-3 text-white"
-                      onClick={() => {
-                        sendAgain(row.id, storage, window);
-                        onChanged();
-                        onSendAgain();
-                      }}
+                      onClick={() =>
+                        void act(() => sendAgain(row.id, kept, window)).then((done) => {
+                          void load();
+                          onChanged();
+                          if (done) onSendAgain();
+                        })
+                      }
                     >
                       Send again
                     </button>
@@ -72,8 +95,10 @@ export function DroppedChanges({ storage, onChanged, onSendAgain, onClose }: Pro
                       className="btn min-h-9 border border-red-300 px-3 text-red-700"
                       onClick={() => {
                         if (!confirm('Discard this change? It will never reach the server.')) return;
-                        discardDropped(row.id, storage);
-                        onChanged();
+                        void act(() => discardDropped(row.id, kept)).then(() => {
+                          void load();
+                          onChanged();
+                        });
                       }}
                     >
                       Discard

@@ -2,7 +2,9 @@
 import { useEffect, useRef, useState } from 'react';
 import { RotateCw, TriangleAlert, Wifi, WifiOff } from 'lucide-react';
 import { clsx as cn } from 'clsx';
+import { connection as browserConnection, type Connection } from './connection';
 import { DroppedChanges } from './DroppedChanges';
+import { browserKeptDb } from './keptStore';
 import { OFFLINE_ORDER_QUEUED_EVENT } from './offlineQueue';
 import { serviceSyncApi } from './syncApi';
 import { createSyncRunner, type SyncEnv, type SyncRunner as Runner, type SyncRunnerState } from './syncRunner';
@@ -29,9 +31,10 @@ function webLockExclusive(): SyncEnv['exclusive'] {
 function browserSyncEnv(): SyncEnv {
   return {
     api: serviceSyncApi,
+    kept: browserKeptDb(),
     storage: localStorage,
     events: window,
-    isOnline: () => navigator.onLine,
+    isOnline: browserConnection.isOnline,
     log: console,
     newId: () => crypto.randomUUID(),
     now: () => new Date(),
@@ -41,40 +44,36 @@ function browserSyncEnv(): SyncEnv {
 
 const PILL = 'inline-flex items-center gap-1.5 rounded-full border px-3 py-1 text-[11px] font-bold tracking-widest uppercase';
 
-export default function SyncRunner({ env }: { env?: SyncEnv }) {
+export default function SyncRunner({ env, connection = browserConnection }: { env?: SyncEnv; connection?: Connection }) {
   const [runnerState, setRunnerState] = useState<SyncRunnerState>({ pending: 0, syncing: false, dropped: 0 });
   const [runEnv] = useState<SyncEnv>(() => env ?? browserSyncEnv());
   const [runner] = useState<Runner>(() => createSyncRunner(runEnv, setRunnerState));
   const [droppedOpen, setDroppedOpen] = useState(false);
-  const [online, setOnline] = useState(() => navigator.onLine);
+  const [online, setOnline] = useState(() => connection.isOnline());
   // Strict mode mounts twice; the old-format migration must still happen once per shell.
   const migrated = useRef(false);
 
   useEffect(() => {
     if (!migrated.current) {
       migrated.current = true;
-      runner.migrateOfflineOrders();
+      void runner.migrateOfflineOrders().then(() => runner.recountPending());
     }
-    const goOnline = () => {
-      setOnline(true);
-      void runner.runSync();
-    };
-    const goOffline = () => setOnline(false);
-    const recount = () => runner.recountPending();
-    window.addEventListener('online', goOnline);
-    window.addEventListener('offline', goOffline);
-    window.addEventListener('storage', recount);
+    // The platform's events and the service's first answer after none both arrive here.
+    const unsubscribe = connection.subscribe((nowOnline) => {
+      setOnline(nowOnline);
+      if (nowOnline) void runner.runSync();
+    });
+    setOnline(connection.isOnline());
+    const recount = () => void runner.recountPending();
     window.addEventListener(OFFLINE_ORDER_QUEUED_EVENT, recount);
-    runner.recountPending();
+    recount();
     const interval = window.setInterval(recount, RECOUNT_INTERVAL_MS);
     return () => {
-      window.removeEventListener('online', goOnline);
-      window.removeEventListener('offline', goOffline);
-      window.removeEventListener('storage', recount);
+      unsubscribe();
       window.removeEventListener(OFFLINE_ORDER_QUEUED_EVENT, recount);
       window.clearInterval(interval);
     };
-  }, [runner]);
+  }, [runner, connection]);
 
   const { pending, syncing, dropped } = runnerState;
   return (
@@ -120,8 +119,9 @@ export default function SyncRunner({ env }: { env?: SyncEnv }) {
       )}
       {droppedOpen && (
         <DroppedChanges
+          kept={runEnv.kept}
           storage={runEnv.storage}
-          onChanged={() => runner.recountPending()}
+          onChanged={() => void runner.recountPending()}
           onSendAgain={() => void runner.runSync()}
           onClose={() => setDroppedOpen(false)}
         />

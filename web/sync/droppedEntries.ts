@@ -1,13 +1,12 @@
-// Changes the service refused for good (`offline_sync_dropped`): kept and shown until a person
+// Changes the service refused for good: kept and shown until a person
 // sends them again or discards them; nothing leaves this list without the user's word.
 import type { KeyValueStorage } from '../lib/storage';
 import { computeOrderTotals, readNumber } from '../lib/pricing';
 import type { MenuItem, OfflineOrder, SyncQueueEntry, Table } from '../lib/types';
 import { readLocalCopy, COPY_PREFIX } from './localCopies';
 import { findOfflineOrder } from './offlineOrders';
-import { OFFLINE_ORDER_QUEUED_EVENT, readSyncQueue, writeSyncQueue } from './offlineQueue';
-
-export const SYNC_DROPPED_KEY = 'offline_sync_dropped';
+import { KEPT_STORE, KV, request, type KeptDb, type KeptTx } from './keptStore';
+import { markQueueKnown, OFFLINE_ORDER_QUEUED_EVENT, storedEntries, writeQueueChange } from './offlineQueue';
 
 export interface DroppedEntry {
   entry: SyncQueueEntry;
@@ -16,44 +15,50 @@ export interface DroppedEntry {
   droppedAt: string;
 }
 
-export function readDropped(storage: KeyValueStorage): DroppedEntry[] {
-  const text = storage.getItem(SYNC_DROPPED_KEY);
-  if (text === null) return [];
-  try {
-    const parsed: unknown = JSON.parse(text);
-    return Array.isArray(parsed) ? (parsed as DroppedEntry[]).filter((d) => d && typeof d.entry?.id === 'string') : [];
-  } catch {
-    return [];
-  }
+/** The refused changes inside one transaction. */
+export async function droppedIn(tx: KeptTx): Promise<DroppedEntry[]> {
+  const list: unknown = await request(tx.store(KEPT_STORE.kv).get(KV.dropped));
+  return Array.isArray(list) ? (list as DroppedEntry[]).filter((d) => d && typeof d.entry?.id === 'string') : [];
 }
 
-function writeDropped(list: DroppedEntry[], storage: KeyValueStorage): void {
-  if (list.length === 0) storage.removeItem(SYNC_DROPPED_KEY);
-  else storage.setItem(SYNC_DROPPED_KEY, JSON.stringify(list));
+function writeDropped(tx: KeptTx, list: DroppedEntry[]): void {
+  const kv = tx.store(KEPT_STORE.kv);
+  if (list.length === 0) kv.delete(KV.dropped);
+  else kv.put(list, KV.dropped);
 }
 
-export function keepDropped(dropped: DroppedEntry, storage: KeyValueStorage): void {
-  writeDropped([...readDropped(storage), dropped], storage);
+export function readDropped(kept: KeptDb): Promise<DroppedEntry[]> {
+  return kept.read(droppedIn);
+}
+
+export async function keepDropped(tx: KeptTx, dropped: DroppedEntry): Promise<void> {
+  writeDropped(tx, [...(await droppedIn(tx)), dropped]);
 }
 
 /** Puts a refused change back at the end of the queue, to be sent by the next run. */
-export function sendAgain(entryId: string, storage: KeyValueStorage, events: Pick<EventTarget, 'dispatchEvent'>): void {
-  const list = readDropped(storage);
-  const found = list.find((d) => d.entry.id === entryId);
-  if (!found) return;
-  const queue = readSyncQueue(storage).filter((entry) => entry.id !== entryId);
-  writeSyncQueue([...queue, found.entry], storage);
-  writeDropped(
-    list.filter((d) => d.entry.id !== entryId),
-    storage,
-  );
-  events.dispatchEvent(new Event(OFFLINE_ORDER_QUEUED_EVENT));
+export async function sendAgain(entryId: string, kept: KeptDb, events: Pick<EventTarget, 'dispatchEvent'>): Promise<void> {
+  const moved = await kept.change(async (tx) => {
+    const list = await droppedIn(tx);
+    const found = list.find((d) => d.entry.id === entryId);
+    if (!found) return false;
+    const before = await storedEntries(tx);
+    writeQueueChange(tx, before, [...before.map((stored) => stored.entry).filter((entry) => entry.id !== entryId), found.entry]);
+    markQueueKnown(tx);
+    writeDropped(
+      tx,
+      list.filter((d) => d.entry.id !== entryId),
+    );
+    return true;
+  });
+  if (moved) events.dispatchEvent(new Event(OFFLINE_ORDER_QUEUED_EVENT));
 }
 
-export function discardDropped(entryId: string, storage: KeyValueStorage): void {
-  writeDropped(
-    readDropped(storage).filter((d) => d.entry.id !== entryId),
-    storage,
+export async function discardDropped(entryId: string, kept: KeptDb): Promise<void> {
+  await kept.change(async (tx) =>
+    writeDropped(
+      tx,
+      (await droppedIn(tx)).filter((d) => d.entry.id !== entryId),
+    ),
   );
 }
 
@@ -102,15 +107,16 @@ function ownAmount(type: SyncQueueEntry['type'], payload: Record<string, unknown
 }
 
 /** What a person needs to decide on a refused change: which table, which lines, how much, and why. */
-export function summarizeDropped(
+export async function summarizeDropped(
   dropped: DroppedEntry,
+  kept: KeptDb,
   storage: KeyValueStorage,
   signedInRestaurantId?: string | null,
-): DroppedSummary {
+): Promise<DroppedSummary> {
   const payload = (dropped.entry.payload ?? {}) as Record<string, unknown>;
   const orderId = typeof payload.id === 'string' ? payload.id : '';
   const isOrder = dropped.entry.type === 'CREATE_ORDER' || dropped.entry.type === 'COMPLETE_PAYMENT';
-  const record = isOrder && orderId ? findOfflineOrder(orderId, storage) : null;
+  const record = isOrder && orderId ? await findOfflineOrder(orderId, kept) : null;
   const restaurantId = typeof payload.restaurantId === 'string' ? payload.restaurantId : (record?.restaurantId ?? signedInRestaurantId);
   let table = record?.tableName ?? '';
   if (!table) {

@@ -1,6 +1,7 @@
 // Per-restaurant copies of what the screens load, so they keep working without a connection.
-import type { KeyValueStorage } from '../lib/storage';
+import { isQuotaError, type KeyValueStorage, type ListableStorage } from '../lib/storage';
 import type { Coupon, MenuItem, Order } from '../lib/types';
+import { isOnline as connectionOnline } from './connection';
 import { describeFailure } from './failure';
 
 export const COPY_PREFIX = {
@@ -34,15 +35,73 @@ export function readLocalCopy<T>(
   }
 }
 
-/** Replaces a copy whole; throws when storage refuses (quota), so callers can report it. */
+/** Replaces a copy whole, making room by pruning other copies when storage is full; throws when it still refuses. */
 export function writeLocalCopy(
   prefix: CopyPrefix,
   restaurantId: string | null | undefined,
   data: unknown,
-  storage: KeyValueStorage = localStorage,
+  storage: ListableStorage = localStorage,
 ): void {
-  if (!restaurantId) return;
-  storage.setItem(copyKey(prefix, restaurantId), JSON.stringify(data));
+  storeCopy(prefix, restaurantId, data, storage);
+}
+
+/**
+ * Stores a copy as `writeLocalCopy` does and gives back the step that puts the earlier text
+ * back, for a change that is refused as a whole after this write.
+ */
+export function storeCopy(
+  prefix: CopyPrefix,
+  restaurantId: string | null | undefined,
+  data: unknown,
+  storage: ListableStorage = localStorage,
+): () => void {
+  if (!restaurantId) return () => {};
+  const key = copyKey(prefix, restaurantId);
+  const before = storage.getItem(key);
+  setWithRoom(storage, key, JSON.stringify(data), restaurantId);
+  return () => {
+    if (before === null) storage.removeItem(key);
+    else storage.setItem(key, before);
+  };
+}
+
+/**
+ * The copies that go first when storage is full, least needed first: the dashboard figures,
+ * the copies of single orders, then everything kept for other restaurants. The lists the
+ * screens of the signed-in restaurant work from, and all unsent work, are never pruned.
+ */
+function pruneGroups(storage: ListableStorage, restaurantId: string, keep: string): Array<string[]> {
+  const keys: string[] = [];
+  for (let i = 0; i < storage.length; i += 1) {
+    const key = storage.key(i);
+    if (key !== null && key !== keep) keys.push(key);
+  }
+  const analytics = keys.filter((key) => key.startsWith(COPY_PREFIX.analytics));
+  const orders = keys.filter((key) => key.startsWith(ORDER_COPY_PREFIX));
+  const others = keys.filter(
+    (key) => Object.values(COPY_PREFIX).some((prefix) => key.startsWith(prefix)) && !key.endsWith(`_${restaurantId}`) && !analytics.includes(key),
+  );
+  return [analytics, orders, others];
+}
+
+function setWithRoom(storage: ListableStorage, key: string, text: string, restaurantId: string): void {
+  try {
+    storage.setItem(key, text);
+    return;
+  } catch (error) {
+    if (!isQuotaError(error)) throw error;
+  }
+  for (const group of pruneGroups(storage, restaurantId, key)) {
+    if (group.length === 0) continue;
+    for (const stale of group) storage.removeItem(stale);
+    try {
+      storage.setItem(key, text);
+      return;
+    } catch (error) {
+      if (!isQuotaError(error)) throw error;
+    }
+  }
+  storage.setItem(key, text);
 }
 
 /** One kind of data a screen loads: its copy, its fetch and what the screen does with it. */
@@ -83,7 +142,7 @@ export interface LoadWithLocalCopyOptions {
   failureText: string;
   storeOnly?: StoreOnlySource;
   isOnline?: () => boolean;
-  storage?: KeyValueStorage;
+  storage?: ListableStorage;
   log?: Pick<Console, 'error'>;
 }
 
@@ -107,7 +166,7 @@ export async function loadWithLocalCopy(options: LoadWithLocalCopyOptions): Prom
   const { restaurantId, variant, failureText } = options;
   if (!restaurantId) return;
   const { sources } = options;
-  const isOnline = options.isOnline ?? (() => navigator.onLine);
+  const isOnline = options.isOnline ?? connectionOnline;
   const storage = options.storage ?? localStorage;
   const log = options.log ?? console;
 
@@ -138,7 +197,7 @@ export async function loadWithLocalCopy(options: LoadWithLocalCopyOptions): Prom
 async function fetchAndStore(
   sources: ReadonlyArray<CopySource>,
   restaurantId: string,
-  storage: KeyValueStorage,
+  storage: ListableStorage,
   failureText: string,
   log: Pick<Console, 'error'>,
 ): Promise<void> {
@@ -157,7 +216,7 @@ async function fetchAndStore(
 async function storeOnlyCopy(
   source: StoreOnlySource,
   restaurantId: string,
-  storage: KeyValueStorage,
+  storage: ListableStorage,
   log: Pick<Console, 'error'>,
 ): Promise<void> {
   try {
@@ -207,14 +266,14 @@ export function rememberOrder(
   restaurantId: string | null | undefined,
   order: Order,
   otherIds: ReadonlyArray<string> = [],
-  storage: KeyValueStorage = localStorage,
+  storage: ListableStorage = localStorage,
 ): void {
   if (!restaurantId || !order?.id) return;
   const text = JSON.stringify(order);
   for (const id of new Set([order.id, ...otherIds.filter(Boolean)])) {
     const key = orderCopyKey(restaurantId, id);
     if (order.status === 'COMPLETED') storage.removeItem(key);
-    else storage.setItem(key, text);
+    else setWithRoom(storage, key, text, restaurantId);
   }
 }
 
@@ -243,7 +302,7 @@ export function pruneOrderCopies(
   restaurantId: string | null | undefined,
   tables: ReadonlyArray<{ currentOrderId?: string | null; current_order_id?: string | null }>,
   keep: ReadonlySet<string>,
-  storage: Storage = localStorage,
+  storage: ListableStorage = localStorage,
 ): void {
   if (!restaurantId || !Array.isArray(tables)) return;
   const prefix = `${ORDER_COPY_PREFIX}${restaurantId}_`;

@@ -1,65 +1,62 @@
-// The list of orders placed offline (`offline_orders_queue`), kept until their payment is synced.
-import type { KeyValueStorage } from '../lib/storage';
+// The orders placed offline, kept in the terminal's database until their payment is synced.
 import type { OfflineOrder } from '../lib/types';
+import { KEPT_STORE, KV, request, type KeptDb, type KeptTx } from './keptStore';
 
-export const OFFLINE_ORDERS_KEY = 'offline_orders_queue';
-
-/** A missing list reads as empty; so does a record that is not a JSON list. */
-export function readOfflineOrders(storage: KeyValueStorage = localStorage): OfflineOrder[] {
-  const text = storage.getItem(OFFLINE_ORDERS_KEY);
-  if (text === null) return [];
-  try {
-    const parsed: unknown = JSON.parse(text);
-    return Array.isArray(parsed) ? (parsed as OfflineOrder[]) : [];
-  } catch {
-    return [];
-  }
+interface StoredOrder {
+  seq: number;
+  order: OfflineOrder;
 }
 
-/** The stored list as it parses, for the one-time migration of an older version's records; throws on bad JSON. */
-export function readOfflineOrderRecords(storage: KeyValueStorage = localStorage): unknown {
-  const text = storage.getItem(OFFLINE_ORDERS_KEY);
-  return text === null ? null : JSON.parse(text);
+/** The order records inside one transaction. */
+export interface OrderRecords {
+  /** Every record, in the order each was first placed. */
+  all(): Promise<OfflineOrder[]>;
+  find(id: string): Promise<OfflineOrder | null>;
+  /** Replaces the record with the same id whole (keeping its place), or adds it at the end. */
+  upsert(order: OfflineOrder): Promise<void>;
+  /** Marks a record paid in cash; gives it back, or null when no record has that id. */
+  complete(id: string): Promise<OfflineOrder | null>;
+  remove(ids: ReadonlyArray<string>): void;
 }
 
-export function writeOfflineOrders(orders: OfflineOrder[], storage: KeyValueStorage = localStorage): void {
-  storage.setItem(OFFLINE_ORDERS_KEY, JSON.stringify(orders));
-}
-
-/** Replaces the record with the same id whole, or appends it. */
-export function upsertOfflineOrder(order: OfflineOrder, storage: KeyValueStorage = localStorage): void {
-  const orders = readOfflineOrders(storage);
-  const index = orders.findIndex((existing) => existing.id === order.id);
-  if (index === -1) orders.push(order);
-  else orders[index] = order;
-  writeOfflineOrders(orders, storage);
-}
-
-/** Marks a record paid in cash; returns it, or null when no record has that id (list unchanged). */
-export function completeOfflineOrder(id: string, storage: KeyValueStorage = localStorage): OfflineOrder | null {
-  const orders = readOfflineOrders(storage);
-  const index = orders.findIndex((existing) => existing.id === id);
-  if (index === -1) return null;
-  const completed: OfflineOrder = {
-    ...orders[index],
-    status: 'COMPLETED',
-    paymentMethod: 'CASH',
-    isFinalBill: true,
-    isDraft: false,
+export function orderRecords(tx: KeptTx): OrderRecords {
+  const store = () => tx.store(KEPT_STORE.orders);
+  const stored = async (id: string) => (await request(store().get(id))) as StoredOrder | undefined;
+  return {
+    async all() {
+      const list = (await request(store().getAll())) as StoredOrder[];
+      return list.sort((a, b) => a.seq - b.seq).map((entry) => entry.order);
+    },
+    async find(id) {
+      return (await stored(id))?.order ?? null;
+    },
+    async upsert(order) {
+      const existing = await stored(order.id);
+      let seq = existing?.seq;
+      if (seq === undefined) {
+        const kv = tx.store(KEPT_STORE.kv);
+        seq = Number((await request(kv.get(KV.nextOrderSeq))) ?? 1);
+        kv.put(seq + 1, KV.nextOrderSeq);
+      }
+      store().put({ seq, order }, order.id);
+    },
+    async complete(id) {
+      const existing = await stored(id);
+      if (!existing) return null;
+      const completed: OfflineOrder = { ...existing.order, status: 'COMPLETED', paymentMethod: 'CASH', isFinalBill: true, isDraft: false };
+      store().put({ seq: existing.seq, order: completed }, id);
+      return completed;
+    },
+    remove(ids) {
+      for (const id of ids) store().delete(id);
+    },
   };
-  orders[index] = completed;
-  writeOfflineOrders(orders, storage);
-  return completed;
 }
 
-/** Removes every record with one of the ids; leaves a missing list missing. */
-export function removeOfflineOrders(ids: ReadonlyArray<string>, storage: KeyValueStorage = localStorage): void {
-  if (storage.getItem(OFFLINE_ORDERS_KEY) === null) return;
-  const orders = readOfflineOrders(storage);
-  const kept = orders.filter((order) => !ids.includes(order.id));
-  if (kept.length !== orders.length) writeOfflineOrders(kept, storage);
+export function readOfflineOrders(kept: KeptDb): Promise<OfflineOrder[]> {
+  return kept.read((tx) => orderRecords(tx).all());
 }
 
-export function findOfflineOrder(id: string, storage: KeyValueStorage = localStorage): OfflineOrder | null {
-  return readOfflineOrders(storage).find((order) => order.id === id) ?? null;
+export function findOfflineOrder(id: string, kept: KeptDb): Promise<OfflineOrder | null> {
+  return kept.read((tx) => orderRecords(tx).find(id));
 }

@@ -1,8 +1,9 @@
-// The queue of changes made without a connection (`offline_sync_queue`), oldest first.
+// The queue of changes made without a connection, oldest first, kept in the terminal's database.
+import type { ListableStorage } from '../lib/storage';
 import type { BaseLine, SyncEntryType, SyncQueueEntry } from '../lib/types';
-import type { KeyValueStorage } from '../lib/storage';
+import { browserKeptDb, KEPT_STORE, KV, request, type KeptDb, type KeptTx } from './keptStore';
+import { readLocalCopy, storeCopy, type CopyPrefix } from './localCopies';
 
-export const SYNC_QUEUE_KEY = 'offline_sync_queue';
 export const OFFLINE_ORDER_QUEUED_EVENT = 'offline-order-queued';
 
 export interface OrderLinePayload {
@@ -51,7 +52,9 @@ export type QueuedOperation = { [T in SyncEntryType]: { type: T; payload: SyncPa
 
 /** What the queue needs from the page; replaced in tests. */
 export interface QueueEnv {
-  storage: KeyValueStorage;
+  kept: KeptDb;
+  /** Where the copies live (local storage). */
+  storage: ListableStorage;
   events: Pick<EventTarget, 'dispatchEvent'>;
   newId: () => string;
   now: () => Date;
@@ -59,6 +62,7 @@ export interface QueueEnv {
 
 export function browserQueueEnv(): QueueEnv {
   return {
+    kept: browserKeptDb(),
     storage: localStorage,
     events: window,
     newId: () => crypto.randomUUID(),
@@ -128,22 +132,81 @@ export function idPayload(id: string): { id: string } {
   return { id };
 }
 
-/** An absent key is an empty list; so is text that is not a JSON list (reported). */
-export function readSyncQueue(storage: KeyValueStorage): SyncQueueEntry[] {
-  const text = storage.getItem(SYNC_QUEUE_KEY);
-  if (text === null) return [];
-  try {
-    const parsed: unknown = JSON.parse(text);
-    if (Array.isArray(parsed)) return parsed as SyncQueueEntry[];
-  } catch {
-    // reported below
-  }
-  console.error('Unreadable offline queue replaced by an empty one');
-  return [];
+/** A queue entry with the number it is stored under. */
+export interface StoredEntry {
+  seq: number;
+  entry: SyncQueueEntry;
 }
 
-export function writeSyncQueue(queue: ReadonlyArray<SyncQueueEntry>, storage: KeyValueStorage): void {
-  storage.setItem(SYNC_QUEUE_KEY, JSON.stringify(queue));
+/** The stored queue, oldest first, read inside a transaction. */
+export async function storedEntries(tx: KeptTx): Promise<StoredEntry[]> {
+  const store = tx.store(KEPT_STORE.queue);
+  const [keys, values] = await Promise.all([request(store.getAllKeys()), request(store.getAll())]);
+  return values.map((entry, at) => ({ seq: Number(keys[at]), entry: entry as SyncQueueEntry }));
+}
+
+/** The first entry of the queue as stored now, or null when it is empty. */
+export async function firstStoredEntry(tx: KeptTx): Promise<StoredEntry | null> {
+  const cursor = await request(tx.store(KEPT_STORE.queue).openCursor());
+  return cursor ? { seq: Number(cursor.key), entry: cursor.value as SyncQueueEntry } : null;
+}
+
+export async function queueLength(tx: KeptTx): Promise<number> {
+  return request(tx.store(KEPT_STORE.queue).count());
+}
+
+export async function readSyncQueue(kept: KeptDb): Promise<SyncQueueEntry[]> {
+  return kept.read(async (tx) => (await storedEntries(tx)).map((stored) => stored.entry));
+}
+
+/**
+ * Stores `next` in place of `before` touching only what changed: entries kept in the same
+ * order stay under their numbers, new ones are added at the end. A change that reorders the
+ * queue renumbers it whole.
+ */
+export function writeQueueChange(tx: KeptTx, before: ReadonlyArray<StoredEntry>, next: ReadonlyArray<SyncQueueEntry>): void {
+  const store = tx.store(KEPT_STORE.queue);
+  const seqOf = new Map(before.map((stored) => [stored.entry.id, stored]));
+  let last = 0;
+  let inOrder = true;
+  let appending = false;
+  for (const entry of next) {
+    const stored = seqOf.get(entry.id);
+    if (!stored) appending = true;
+    else if (appending || stored.seq <= last) inOrder = false;
+    else last = stored.seq;
+  }
+  const nextIds = new Set(next.map((entry) => entry.id));
+  if (!inOrder) {
+    for (const stored of before) store.delete(stored.seq);
+    const start = (before.length ? before[before.length - 1].seq : 0) + 1;
+    next.forEach((entry, at) => store.put(entry, start + at));
+    return;
+  }
+  for (const stored of before) if (!nextIds.has(stored.entry.id)) store.delete(stored.seq);
+  let seq = before.length ? before[before.length - 1].seq : 0;
+  for (const entry of next) {
+    const stored = seqOf.get(entry.id);
+    if (!stored) store.put(entry, (seq += 1));
+    else if (stored.entry !== entry) store.put(entry, stored.seq);
+  }
+}
+
+/** Appends entries at the end of the queue as stored now. */
+export async function appendEntries(tx: KeptTx, entries: ReadonlyArray<SyncQueueEntry>): Promise<void> {
+  const store = tx.store(KEPT_STORE.queue);
+  const last = await request(store.openCursor(null, 'prev'));
+  let seq = last ? Number(last.key) : 0;
+  for (const entry of entries) store.put(entry, (seq += 1));
+  markQueueKnown(tx);
+}
+
+export function markQueueKnown(tx: KeptTx): void {
+  tx.store(KEPT_STORE.kv).put(true, KV.queueKnown);
+}
+
+export async function isQueueKnown(tx: KeptTx): Promise<boolean> {
+  return (await request(tx.store(KEPT_STORE.kv).get(KV.queueKnown))) === true;
 }
 
 const MENU_ITEM_FIELDS = ['name', 'price', 'categoryId', 'image', 'isAvailable'] as const;
@@ -261,7 +324,7 @@ export function coalesce(
   }
 }
 
-function entryMaker(env: QueueEnv): (operation: QueuedOperation) => SyncQueueEntry {
+function entryMaker(env: Pick<QueueEnv, 'newId' | 'now'>): (operation: QueuedOperation) => SyncQueueEntry {
   return (operation) => ({
     id: env.newId(),
     type: operation.type,
@@ -270,34 +333,71 @@ function entryMaker(env: QueueEnv): (operation: QueuedOperation) => SyncQueueEnt
   });
 }
 
-/** Records one offline change without announcing it: the caller writes its records, then announces. */
-export function recordOperation<T extends SyncEntryType>(type: T, payload: SyncPayloads[T], env: QueueEnv = browserQueueEnv()): void {
-  const queue = readSyncQueue(env.storage);
-  const next = coalesce(queue, { type, payload } as QueuedOperation, entryMaker(env));
-  if (next !== null) writeSyncQueue(next, env.storage);
-}
-
-export function announceQueued(env: Pick<QueueEnv, 'events'> = browserQueueEnv()): void {
-  env.events.dispatchEvent(new Event(OFFLINE_ORDER_QUEUED_EVENT));
+/** One offline change as it is being stored: the queue, the order records and the copies together. */
+export interface OfflineChange {
+  readonly tx: KeptTx;
+  /** Records one operation with its type's coalescing rule. */
+  enqueue<T extends SyncEntryType>(type: T, payload: SyncPayloads[T]): Promise<void>;
+  /** The import's form: every operation appended without coalescing. */
+  enqueueAll(operations: ReadonlyArray<QueuedOperation>): Promise<void>;
+  /** The queue as stored now, inside this change. */
+  entries(): Promise<SyncQueueEntry[]>;
+  /** Replaces a copy once the queue and records are written. */
+  copy(prefix: CopyPrefix, restaurantId: string | null | undefined, value: unknown): void;
+  /** The same, with the new copy made from the copy as stored at that moment (null when there is none). */
+  updateCopy(prefix: CopyPrefix, restaurantId: string | null | undefined, update: (current: unknown) => unknown): void;
 }
 
 /**
- * Records one offline change and announces it. Call it after the screen has written its
- * copies.
+ * Stores one offline change whole, or nothing of it: the queue first, then the order records,
+ * then the copies, in one transaction committed to the disk before this resolves; then
+ * announces it when it queued anything. Throws NotKeptError when storage refuses any part.
  */
-export function enqueueOperation<T extends SyncEntryType>(
+export async function keepOfflineChange<T>(env: QueueEnv, body: (change: OfflineChange) => Promise<T> | T): Promise<T> {
+  const makeEntry = entryMaker(env);
+  let queued = false;
+  const result = await env.kept.change(async (tx) => {
+    const change: OfflineChange = {
+      tx,
+      async enqueue(type, payload) {
+        queued = true;
+        const before = await storedEntries(tx);
+        const next = coalesce(
+          before.map((stored) => stored.entry),
+          { type, payload } as QueuedOperation,
+          makeEntry,
+        );
+        if (next !== null) writeQueueChange(tx, before, next);
+        markQueueKnown(tx);
+      },
+      async enqueueAll(operations) {
+        queued = true;
+        await appendEntries(tx, operations.map(makeEntry));
+      },
+      async entries() {
+        return (await storedEntries(tx)).map((stored) => stored.entry);
+      },
+      copy(prefix, restaurantId, value) {
+        change.updateCopy(prefix, restaurantId, () => value);
+      },
+      updateCopy(prefix, restaurantId, update) {
+        tx.finally(() => {
+          const next = update(readLocalCopy(prefix, restaurantId, env.storage));
+          tx.onUndo(storeCopy(prefix, restaurantId, next, env.storage));
+        });
+      },
+    };
+    return body(change);
+  });
+  if (queued) env.events.dispatchEvent(new Event(OFFLINE_ORDER_QUEUED_EVENT));
+  return result;
+}
+
+/** Records one offline change that touches nothing but the queue, and announces it. */
+export async function enqueueOperation<T extends SyncEntryType>(
   type: T,
   payload: SyncPayloads[T],
   env: QueueEnv = browserQueueEnv(),
-): void {
-  recordOperation(type, payload, env);
-  announceQueued(env);
-}
-
-/** The import's form: every operation appended without coalescing, one write, one event. */
-export function enqueueOperations(operations: ReadonlyArray<QueuedOperation>, env: QueueEnv = browserQueueEnv()): void {
-  const makeEntry = entryMaker(env);
-  const queue = readSyncQueue(env.storage);
-  writeSyncQueue([...queue, ...operations.map(makeEntry)], env.storage);
-  env.events.dispatchEvent(new Event(OFFLINE_ORDER_QUEUED_EVENT));
+): Promise<void> {
+  await keepOfflineChange(env, (change) => change.enqueue(type, payload));
 }

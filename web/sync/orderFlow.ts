@@ -3,29 +3,15 @@
 import { apiErrorMessage, orderApi, type BilledPayment, type NewOrder, type NewOrderLine } from '../api';
 import { saveOrderLocally } from '../lib/desktop';
 import { buildOfflineOrder, computeOrderTotals, currentOrderIdOf, pricePaise, readNumber } from '../lib/pricing';
-import type { KeyValueStorage } from '../lib/storage';
+import type { ListableStorage } from '../lib/storage';
 import { withTableState } from '../lib/tables';
-import type { BaseLine, BillOrder, CartLine, OfflineOrder, Order, Restaurant, Table, User } from '../lib/types';
-import { readDropped } from './droppedEntries';
+import type { BaseLine, BillOrder, CartLine, OfflineOrder, Order, Restaurant, SyncQueueEntry, Table, User } from '../lib/types';
+import { isOnline } from './connection';
+import { droppedIn, type DroppedEntry } from './droppedEntries';
 import { describeFailure, failureMessageText, failureStatus, isNoAnswer } from './failure';
-import { COPY_PREFIX, knownOrder, pruneOrderCopies, rememberOrder, writeLocalCopy } from './localCopies';
-import {
-  completeOfflineOrder,
-  findOfflineOrder,
-  readOfflineOrderRecords,
-  removeOfflineOrders,
-  upsertOfflineOrder,
-} from './offlineOrders';
-import {
-  announceQueued,
-  browserQueueEnv,
-  enqueueOperation,
-  paymentPayload,
-  readSyncQueue,
-  recordOperation,
-  type QueueEnv,
-  type SyncPayloads,
-} from './offlineQueue';
+import { COPY_PREFIX, knownOrder, pruneOrderCopies, rememberOrder } from './localCopies';
+import { findOfflineOrder, orderRecords, type OrderRecords } from './offlineOrders';
+import { browserQueueEnv, keepOfflineChange, paymentPayload, readSyncQueue, type QueueEnv, type SyncPayloads } from './offlineQueue';
 
 export interface OrderFlowApi {
   create: (body: NewOrder) => Promise<{ data: Order }>;
@@ -47,7 +33,7 @@ export function browserOrderFlowEnv(localOrdersPath: string | null | undefined):
   return {
     api: orderApi,
     queue: browserQueueEnv(),
-    isOnline: () => navigator.onLine,
+    isOnline,
     log: console,
     logOrder: async (order) => {
       if (localOrdersPath) await saveOrderLocally(order, localOrdersPath);
@@ -131,20 +117,21 @@ export function billedOfCart(cart: ReadonlyArray<Line>, total: number): BilledPa
   return { billedAmount: total, billedItems: orderLines(cart) };
 }
 
-function hasQueuedEdit(env: OrderFlowEnv, orderId: string): boolean {
-  return readSyncQueue(env.queue.storage).some((entry) => entry.type === 'CREATE_ORDER' && entry.payload?.id === orderId);
+function queues(queue: ReadonlyArray<SyncQueueEntry>, type: SyncQueueEntry['type'], orderId: string): boolean {
+  return queue.some((entry) => entry.type === type && entry.payload?.id === orderId);
 }
 
-function hasQueuedPayment(env: OrderFlowEnv, orderId: string): boolean {
-  return readSyncQueue(env.queue.storage).some((entry) => entry.type === 'COMPLETE_PAYMENT' && entry.payload?.id === orderId);
+async function hasQueuedEdit(env: OrderFlowEnv, orderId: string): Promise<boolean> {
+  return queues(await readSyncQueue(env.queue.kept), 'CREATE_ORDER', orderId);
 }
 
 /**
  * Paid on this terminal, its payment sent or not: such an order takes no more lines. (One paid
  * elsewhere is refused by the service, which knows it is paid.)
  */
-function isPaidHere(env: OrderFlowEnv, orderId: string): boolean {
-  return hasQueuedPayment(env, orderId) || findOfflineOrder(orderId, env.queue.storage)?.status === 'COMPLETED';
+async function isPaidHere(env: OrderFlowEnv, orderId: string): Promise<boolean> {
+  if (queues(await readSyncQueue(env.queue.kept), 'COMPLETE_PAYMENT', orderId)) return true;
+  return (await findOfflineOrder(orderId, env.queue.kept))?.status === 'COMPLETED';
 }
 
 function keepCopy(env: OrderFlowEnv, restaurantId: string | null | undefined, order: Order, otherIds: string[] = []): void {
@@ -161,9 +148,9 @@ export type LoadedOrder = { source: 'service'; order: Order } | { source: 'offli
  * What this terminal knows of an order without the service: its own edit while that is still
  * queued (the freshest), else the order as last read from the service, else its own record.
  */
-function localOrder(env: OrderFlowEnv, restaurantId: string | null | undefined, orderId: string): LoadedOrder | null {
-  const record = findOfflineOrder(orderId, env.queue.storage);
-  if (record && hasQueuedEdit(env, orderId)) return { source: 'offline', order: record };
+async function localOrder(env: OrderFlowEnv, restaurantId: string | null | undefined, orderId: string): Promise<LoadedOrder | null> {
+  const record = await findOfflineOrder(orderId, env.queue.kept);
+  if (record && (await hasQueuedEdit(env, orderId))) return { source: 'offline', order: record };
   const copy = knownOrder(restaurantId, orderId, env.queue.storage);
   if (copy) return { source: 'service', order: copy };
   return record ? { source: 'offline', order: record } : null;
@@ -180,7 +167,7 @@ export async function loadOrder(
   orderId: string,
   failureText: string,
 ): Promise<LoadedOrder | null> {
-  if (env.isOnline() && !hasQueuedEdit(env, orderId)) {
+  if (env.isOnline() && !(await hasQueuedEdit(env, orderId))) {
     try {
       const { data } = await env.api.findOne(orderId);
       keepCopy(env, restaurantId, data, [orderId]);
@@ -272,8 +259,15 @@ function serviceBillNumber(value: unknown): string | undefined {
 }
 
 /** Did the service refuse this edit for good (it waits in the "not sent" list)? */
-function refusedEdit(env: OrderFlowEnv, editId: string | undefined): boolean {
-  return !!editId && readDropped(env.queue.storage).some((d) => d.entry.type === 'CREATE_ORDER' && d.entry.payload?.editId === editId);
+function refusedEdit(dropped: ReadonlyArray<DroppedEntry>, editId: string | undefined): boolean {
+  return !!editId && dropped.some((d) => d.entry.type === 'CREATE_ORDER' && d.entry.payload?.editId === editId);
+}
+
+/** What the terminal holds of an order as a placement begins, read inside that placement's change. */
+interface Held {
+  record: OfflineOrder | null;
+  queued: boolean;
+  dropped: ReadonlyArray<DroppedEntry>;
 }
 
 /**
@@ -281,10 +275,10 @@ function refusedEdit(env: OrderFlowEnv, editId: string | undefined): boolean {
  * what the service acknowledged: its answer or read (kept as the copy), else the lines of this
  * terminal's last edit that it took, never those of an edit it refused.
  */
-function editFor(env: OrderFlowEnv, restaurantId: string, orderId: string, tableHadOrder: boolean): Edit {
-  const record = findOfflineOrder(orderId, env.queue.storage);
+function editFor(env: OrderFlowEnv, restaurantId: string, orderId: string, tableHadOrder: boolean, held: Held): Edit {
+  const { record } = held;
   const newId = env.queue.newId;
-  if (record && hasQueuedEdit(env, orderId)) {
+  if (record && held.queued) {
     // A record queued by an older version has no edit: its payload meant the lines it carried.
     return record.editId
       ? { editId: record.editId, baseItems: record.baseItems, billNumber: serviceBillNumber(record.billNumber) }
@@ -292,34 +286,40 @@ function editFor(env: OrderFlowEnv, restaurantId: string, orderId: string, table
   }
   const known = knownOrder(restaurantId, orderId, env.queue.storage);
   if (known) return { editId: newId(), baseItems: baseLinesOf(known.items), billNumber: serviceBillNumber(known.billNumber) };
-  if (record) return { editId: newId(), baseItems: refusedEdit(env, record.editId) ? record.baseItems : baseLinesOf(record.items) };
+  if (record) return { editId: newId(), baseItems: refusedEdit(held.dropped, record.editId) ? record.baseItems : baseLinesOf(record.items) };
   return tableHadOrder ? { editId: newId() } : { editId: newId(), baseItems: [] };
 }
 
-function placeOffline(env: OrderFlowEnv, p: Placement, online?: OnlineEdit): Placed {
+/**
+ * One change: the queue entry (what reaches the service), the order record and the tables copy
+ * are kept together or not at all (NotKeptError), committed to the disk before the bill may be shown.
+ */
+async function placeOffline(env: OrderFlowEnv, p: Placement, online?: OnlineEdit): Promise<Placed> {
   const tableOrderId = currentOrderIdOf(p.table);
   const orderId = online?.orderId ?? tableOrderId ?? env.queue.newId();
-  const edit: Edit = online
-    ? { editId: online.editId, baseItems: online.baseItems }
-    : editFor(env, p.restaurantId, orderId, tableOrderId !== null);
-  const totals = computeOrderTotals(p.cart, p.couponPercent, p.restaurant);
-  const built = buildOfflineOrder({ ...p.table, currentOrderId: orderId }, p.user, p.cart, p.couponCode || null, totals);
-  const earlier = findOfflineOrder(orderId, env.queue.storage);
-  const order: OfflineOrder = { ...built, editId: edit.editId, createdAt: earlier?.createdAt ?? built.createdAt };
-  if (edit.baseItems) order.baseItems = edit.baseItems;
-  if (edit.billNumber) order.billNumber = edit.billNumber;
-  const pricing: BillPricing = { couponPercentage: p.couponCode && p.couponPercent > 0 ? p.couponPercent : null, gstRate: totals.gstRate };
-  // The queue entry first: it is what reaches the service; the record and copy only show it here.
-  recordOperation('CREATE_ORDER', orderEntryPayload(order, p.cart, pricing), env.queue);
-  upsertOfflineOrder(order, env.queue.storage);
-  const tables = withTableState(p.tables, p.table.id, 'OCCUPIED', order.id);
-  writeLocalCopy(COPY_PREFIX.tables, p.restaurantId, tables, env.queue.storage);
-  announceQueued(env.queue);
-  return { mode: 'offline', bill: order, tables };
+  return keepOfflineChange(env.queue, async (change) => {
+    const records = orderRecords(change.tx);
+    const earlier = await records.find(orderId);
+    const held: Held = { record: earlier, queued: queues(await change.entries(), 'CREATE_ORDER', orderId), dropped: await droppedIn(change.tx) };
+    const edit: Edit = online
+      ? { editId: online.editId, baseItems: online.baseItems }
+      : editFor(env, p.restaurantId, orderId, tableOrderId !== null, held);
+    const totals = computeOrderTotals(p.cart, p.couponPercent, p.restaurant);
+    const built = buildOfflineOrder({ ...p.table, currentOrderId: orderId }, p.user, p.cart, p.couponCode || null, totals);
+    const order: OfflineOrder = { ...built, editId: edit.editId, createdAt: earlier?.createdAt ?? built.createdAt };
+    if (edit.baseItems) order.baseItems = edit.baseItems;
+    if (edit.billNumber) order.billNumber = edit.billNumber;
+    const pricing: BillPricing = { couponPercentage: p.couponCode && p.couponPercent > 0 ? p.couponPercent : null, gstRate: totals.gstRate };
+    await change.enqueue('CREATE_ORDER', orderEntryPayload(order, p.cart, pricing));
+    await records.upsert(order);
+    const tables = withTableState(p.tables, p.table.id, 'OCCUPIED', order.id);
+    change.copy(COPY_PREFIX.tables, p.restaurantId, tables);
+    return { mode: 'offline', bill: order, tables } as const;
+  });
 }
 
 async function placeAndLogOffline(env: OrderFlowEnv, p: Placement, online?: OnlineEdit): Promise<Placed> {
-  const placed = placeOffline(env, p, online);
+  const placed = await placeOffline(env, p, online);
   if (placed.mode === 'offline') await env.logOrder(placed.bill);
   return placed;
 }
@@ -331,8 +331,8 @@ async function placeAndLogOffline(env: OrderFlowEnv, p: Placement, online?: Onli
  */
 export async function placeOrder(env: OrderFlowEnv, p: Placement): Promise<Placed> {
   const orderId = currentOrderIdOf(p.table);
-  if (orderId && isPaidHere(env, orderId)) return { mode: 'refused', message: PAID_ORDER_MESSAGE };
-  if (env.isOnline() && !(orderId && hasQueuedEdit(env, orderId))) return placeOnline(env, p);
+  if (orderId && (await isPaidHere(env, orderId))) return { mode: 'refused', message: PAID_ORDER_MESSAGE };
+  if (env.isOnline() && !(orderId && (await hasQueuedEdit(env, orderId)))) return placeOnline(env, p);
   return placeAndLogOffline(env, p);
 }
 
@@ -363,21 +363,26 @@ function offlineFinalBill(env: OrderFlowEnv, c: Completion, record: OfflineOrder
   return { ...known, status: 'COMPLETED', paymentMethod: 'CASH', tableName: c.tableName, timestamp: now(), isFinalBill: true, isDraft: false };
 }
 
+/** The payment entry, the paid record and the freed table in one change, committed before the final bill is shown. */
 async function completeOffline(env: OrderFlowEnv, c: Completion): Promise<Completed> {
-  const record = findOfflineOrder(c.orderId, env.queue.storage);
-  const paid: OfflineOrder | null = record && { ...record, status: 'COMPLETED', paymentMethod: 'CASH', isFinalBill: true, isDraft: false };
-  const finalBill = offlineFinalBill(env, c, paid);
-  // Without a bill this terminal can show, there is no amount the guest could be asked for.
+  const tables = withTableState(c.tables, c.tableId, 'EMPTY', null);
+  const finalBill = await keepOfflineChange(env.queue, async (change) => {
+    const records = orderRecords(change.tx);
+    const record = await records.find(c.orderId);
+    const paid: OfflineOrder | null = record && { ...record, status: 'COMPLETED', paymentMethod: 'CASH', isFinalBill: true, isDraft: false };
+    const bill = offlineFinalBill(env, c, paid);
+    // Without a bill this terminal can show, there is no amount the guest could be asked for.
+    if (!bill) return null;
+    const billed = billedOf(bill);
+    await change.enqueue('COMPLETE_PAYMENT', paymentPayload(c.orderId, { amount: billed.billedAmount, items: billed.billedItems }, now()));
+    await records.complete(c.orderId);
+    change.copy(COPY_PREFIX.tables, c.restaurantId, tables);
+    return bill;
+  });
   if (!finalBill) {
     env.log.error('Failed to complete order: this terminal holds no bill for it');
     return { mode: 'failed' };
   }
-  const billed = billedOf(finalBill);
-  const tables = withTableState(c.tables, c.tableId, 'EMPTY', null);
-  recordOperation('COMPLETE_PAYMENT', paymentPayload(c.orderId, { amount: billed.billedAmount, items: billed.billedItems }, now()), env.queue);
-  completeOfflineOrder(c.orderId, env.queue.storage);
-  writeLocalCopy(COPY_PREFIX.tables, c.restaurantId, tables, env.queue.storage);
-  announceQueued(env.queue);
   await env.logOrder(finalBill);
   return { mode: 'offline', finalBill, tables };
 }
@@ -398,7 +403,7 @@ async function currentBill(env: OrderFlowEnv, c: Completion): Promise<BillOrder 
  * bill. The service refuses a payment when the order no longer comes to that bill.
  */
 export async function completeOrder(env: OrderFlowEnv, c: Completion): Promise<Completed> {
-  if (!env.isOnline() || hasQueuedEdit(env, c.orderId)) return completeOffline(env, c);
+  if (!env.isOnline() || (await hasQueuedEdit(env, c.orderId))) return completeOffline(env, c);
   const known = knownOrder(c.restaurantId, c.orderId, env.queue.storage);
   const billed = c.billed ?? (c.billOrder?.id === c.orderId ? billedOf(c.billOrder) : known ? billedOf(known) : undefined);
   let answer: Order;
@@ -438,13 +443,15 @@ export async function transferOrder(
   if (!env.isOnline()) return { outcome: 'offline' };
   try {
     await env.api.transferTable(orderId, target.id);
-    const queued = readSyncQueue(env.queue.storage).find((e) => e.type === 'CREATE_ORDER' && e.payload?.id === orderId);
-    if (queued) {
+    await keepOfflineChange(env.queue, async (change) => {
+      const queued = (await change.entries()).find((e) => e.type === 'CREATE_ORDER' && e.payload?.id === orderId);
+      if (!queued) return;
       const payload = queued.payload as unknown as SyncPayloads['CREATE_ORDER'];
-      enqueueOperation('CREATE_ORDER', { ...payload, tableId: target.id }, env.queue);
-      const record = findOfflineOrder(orderId, env.queue.storage);
-      if (record) upsertOfflineOrder({ ...record, tableId: target.id, tableName: target.number }, env.queue.storage);
-    }
+      await change.enqueue('CREATE_ORDER', { ...payload, tableId: target.id });
+      const records = orderRecords(change.tx);
+      const record = await records.find(orderId);
+      if (record) await records.upsert({ ...record, tableId: target.id, tableName: target.number });
+    });
     return { outcome: 'moved' };
   } catch (error) {
     env.log.error('Failed to transfer table:', describeFailure(error));
@@ -456,22 +463,33 @@ export async function transferOrder(
  * A table list fresh from the service: copies of orders no table holds any more are dropped,
  * except those with changes still queued.
  */
-export function tablesFetched(restaurantId: string | null | undefined, tables: readonly Table[], storage: Storage = localStorage): void {
+export async function tablesFetched(
+  restaurantId: string | null | undefined,
+  tables: readonly Table[],
+  env: Pick<QueueEnv, 'kept' | 'storage'> = browserQueueEnv(),
+): Promise<void> {
   const queued = new Set<string>();
-  for (const entry of readSyncQueue(storage)) {
+  let entries: SyncQueueEntry[];
+  try {
+    entries = await readSyncQueue(env.kept);
+  } catch (error) {
+    console.error('Failed to tidy the order copies:', describeFailure(error));
+    return;
+  }
+  for (const entry of entries) {
     if ((entry.type === 'CREATE_ORDER' || entry.type === 'COMPLETE_PAYMENT') && typeof entry.payload?.id === 'string') {
       queued.add(entry.payload.id);
     }
   }
   try {
-    pruneOrderCopies(restaurantId, tables, queued, storage);
+    pruneOrderCopies(restaurantId, tables, queued, env.storage);
   } catch (error) {
     console.error('Failed to tidy the order copies:', describeFailure(error));
   }
 }
 
 /** After the service has taken a queued placement: its answer is what this terminal now knows. */
-export function placementSynced(storage: KeyValueStorage, queuedId: unknown, sentId: unknown, answer: unknown): void {
+export function placementSynced(storage: ListableStorage, queuedId: unknown, sentId: unknown, answer: unknown): void {
   const order = answer as Order | undefined;
   if (!order || typeof order !== 'object' || !order.id) return;
   const ids = [queuedId, sentId].filter((id): id is string => typeof id === 'string' && id !== '');
@@ -479,9 +497,9 @@ export function placementSynced(storage: KeyValueStorage, queuedId: unknown, sen
 }
 
 /** After the service has taken a queued payment: the order's offline records are done with. */
-export function paymentSynced(storage: KeyValueStorage, queuedId: unknown, sentId: unknown, answer: unknown): void {
+export function paymentSynced(records: OrderRecords, storage: ListableStorage, queuedId: unknown, sentId: unknown, answer: unknown): void {
   const ids = [queuedId, sentId].filter((id): id is string => typeof id === 'string' && id !== '');
-  removeOfflineOrders(ids, storage);
+  records.remove(ids);
   const order = answer as Order | undefined;
   if (order && typeof order === 'object' && order.id) rememberOrder(order.restaurantId, order, ids, storage);
 }
@@ -491,11 +509,9 @@ export function paymentSynced(storage: KeyValueStorage, queuedId: unknown, sentI
  * per order (the lines it carried) and, for a paid one, its payment. Throws on a record that
  * cannot be read.
  */
-export function legacyOrderOperations(storage: KeyValueStorage): Array<
+export function legacyOrderOperations(records: ReadonlyArray<unknown>): Array<
   { type: 'CREATE_ORDER'; payload: Record<string, unknown> } | { type: 'COMPLETE_PAYMENT'; payload: SyncPayloads['COMPLETE_PAYMENT'] }
 > {
-  const records = readOfflineOrderRecords(storage);
-  if (!Array.isArray(records)) return [];
   const operations: ReturnType<typeof legacyOrderOperations> = [];
   const seen = new Set<unknown>();
   for (const record of records as Array<Record<string, unknown>>) {

@@ -1,12 +1,13 @@
 // Replays the offline queue against the service, oldest entry first, one run at a time.
-import type { KeyValueStorage } from '../lib/storage';
+import type { ListableStorage } from '../lib/storage';
 import type { SyncQueueEntry } from '../lib/types';
-import { keepDropped, readDropped } from './droppedEntries';
+import { droppedIn, keepDropped } from './droppedEntries';
 import { describeFailure, failureMessageText, failureStatus } from './failure';
-import { SYNC_QUEUE_KEY } from './offlineQueue';
+import { KEPT_STORE, request, type KeptDb, type KeptTx } from './keptStore';
+import { appendEntries, firstStoredEntry, isQueueKnown, queueLength, type StoredEntry } from './offlineQueue';
+import { orderRecords } from './offlineOrders';
 import { legacyOrderOperations, paymentSynced, placementSynced } from './orderFlow';
 
-export const SYNC_ID_MAP_KEY = 'offline_sync_id_map';
 export const OFFLINE_ORDERS_SYNCED_EVENT = 'offline-orders-synced';
 
 type Body = Record<string, unknown>;
@@ -29,7 +30,9 @@ export interface SyncApi {
 
 export interface SyncEnv {
   api: SyncApi;
-  storage: KeyValueStorage;
+  kept: KeptDb;
+  /** Where the copies live (local storage). */
+  storage: ListableStorage;
   events: Pick<EventTarget, 'dispatchEvent'>;
   isOnline: () => boolean;
   log: Pick<Console, 'error' | 'warn'>;
@@ -57,6 +60,9 @@ export type SyncIdMap = Array<[string, string]>;
 let runInProgress = false;
 
 const PERMANENT_500 = /dup_entry|duplicate|foreign key|constraint/i;
+
+/** What a refused entry that only an administrator may send shows in the "not sent" list. */
+export const ADMIN_MUST_SEND = 'An administrator must sign in and send this change again.';
 
 /** 4xx other than 401/403, or a 500 naming a duplicate or a broken reference: resending cannot help. */
 export function isPermanentSyncError(error: unknown): boolean {
@@ -143,23 +149,12 @@ export function substituteIds(payload: Body, map: SyncIdMap): Body {
   return substituteIndexed(payload, indexIds(map));
 }
 
-function readJson(storage: KeyValueStorage, key: string): unknown {
-  const text = storage.getItem(key);
-  return text === null ? null : JSON.parse(text);
-}
-
-function readIdMap(storage: KeyValueStorage): SyncIdMap {
-  try {
-    const parsed = readJson(storage, SYNC_ID_MAP_KEY);
-    if (!Array.isArray(parsed)) return [];
-    // A damaged pair must not stop every later run.
-    return parsed.filter(
-      (pair): pair is [string, string] =>
-        Array.isArray(pair) && typeof pair[0] === 'string' && typeof pair[1] === 'string',
-    );
-  } catch {
-    return [];
-  }
+async function readIdMap(tx: KeptTx): Promise<SyncIdMap> {
+  const pairs: unknown[] = await request(tx.store(KEPT_STORE.idMap).getAll());
+  // A damaged pair must not stop every later run.
+  return pairs.filter(
+    (pair): pair is [string, string] => Array.isArray(pair) && typeof pair[0] === 'string' && typeof pair[1] === 'string',
+  );
 }
 
 function callFor(api: SyncApi, type: string, body: Body): Answer | null {
@@ -226,67 +221,35 @@ function entryForLog(entry: SyncQueueEntry) {
 
 export interface SyncRunner {
   runSync: () => Promise<void>;
-  recountPending: () => number;
-  migrateOfflineOrders: () => void;
+  recountPending: () => Promise<number>;
+  migrateOfflineOrders: () => Promise<void>;
   state: () => SyncRunnerState;
 }
 
+/** How an entry's call ended. */
+type Outcome =
+  | { kind: 'sent'; answer: { data?: unknown } | undefined }
+  | { kind: 'refused'; status: number | null; message: string }
+  | { kind: 'stop' };
+
 export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState) => void = () => {}): SyncRunner {
   const state: SyncRunnerState = { pending: 0, syncing: false, dropped: 0 };
-  const { storage, log } = env;
-
-  // The stored queue is parsed again only when its text changed since this runner last saw
-  // it: a long queue would otherwise be parsed several times for every entry sent. The text
-  // kept is the one storage hands back, so an unchanged queue compares by identity, not by
-  // its whole length.
-  let seenText: string | null = null;
-  let seenQueue: SyncQueueEntry[] = [];
-
-  function readQueue(): SyncQueueEntry[] | null {
-    const text = storage.getItem(SYNC_QUEUE_KEY);
-    if (text === null) return null;
-    if (text !== seenText) {
-      const parsed: unknown = JSON.parse(text);
-      if (!Array.isArray(parsed)) throw new Error('the stored queue is not a list');
-      seenText = text;
-      seenQueue = parsed as SyncQueueEntry[];
-    }
-    return seenQueue;
-  }
-
-  function writeQueue(queue: SyncQueueEntry[], text = JSON.stringify(queue)): void {
-    storage.setItem(SYNC_QUEUE_KEY, text);
-    seenText = storage.getItem(SYNC_QUEUE_KEY) ?? text;
-    seenQueue = queue;
-  }
-
-  /**
-   * The stored text without its first entry, cut out of the text rather than written anew,
-   * when it starts with that entry exactly as JSON writes it; null otherwise.
-   */
-  function textWithoutFirst(text: string, queue: SyncQueueEntry[]): string | null {
-    const first = JSON.stringify(queue[0]);
-    if (text[0] !== '[' || !text.startsWith(first, 1)) return null;
-    const end = first.length + 1;
-    if (queue.length === 1) return text.length === end + 1 && text[end] === ']' ? '[]' : null;
-    return text[end] === ',' ? `[${text.slice(end + 1)}` : null;
-  }
+  const { kept, storage, log } = env;
 
   const publish = (changes: Partial<SyncRunnerState>) => {
     Object.assign(state, changes);
     onChange({ ...state });
   };
 
-  function storedQueueLength(): number {
-    try {
-      return readQueue()?.length ?? 0;
-    } catch {
-      return 0;
-    }
-  }
+  const counts = (tx: KeptTx) => Promise.all([queueLength(tx), droppedIn(tx)]);
 
-  function recountPending(): number {
-    publish({ pending: storedQueueLength(), dropped: readDropped(storage).length });
+  async function recountPending(): Promise<number> {
+    try {
+      const [pending, dropped] = await kept.read(counts);
+      publish({ pending, dropped: dropped.length });
+    } catch (error) {
+      log.error('Failed to count the offline queue:', describeFailure(error));
+    }
     return state.pending;
   }
 
@@ -294,111 +257,101 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
     return { id: env.newId(), type, payload, timestamp: env.now().toISOString() };
   }
 
-  function migrateOfflineOrders(): void {
-    if (storage.getItem(SYNC_QUEUE_KEY) !== null) return;
+  async function migrateOfflineOrders(): Promise<void> {
     try {
-      const operations = legacyOrderOperations(storage);
-      if (operations.length === 0) return;
-      writeQueue(operations.map((operation) => makeEntry(operation.type, operation.payload)));
+      await kept.change(async (tx) => {
+        if (await isQueueKnown(tx)) return;
+        const operations = legacyOrderOperations(await orderRecords(tx).all());
+        if (operations.length === 0) return;
+        await appendEntries(tx, operations.map((operation) => makeEntry(operation.type, operation.payload)));
+      });
     } catch (error) {
       log.error('Migration error for old queue:', describeFailure(error));
     }
   }
 
   /** What a settled order entry leaves behind: the answer kept as the order's copy, paid records gone. */
-  function afterOrderSettled(entry: SyncQueueEntry, queuedId: unknown, sentId: unknown, answer: unknown): void {
+  async function afterOrderSettled(tx: KeptTx, entry: SyncQueueEntry, queuedId: unknown, sentId: unknown, answer: unknown): Promise<void> {
     if (entry.type !== 'CREATE_ORDER' && entry.type !== 'COMPLETE_PAYMENT') return;
     try {
-      if (entry.type === 'COMPLETE_PAYMENT') paymentSynced(storage, queuedId, sentId, answer);
+      if (entry.type === 'COMPLETE_PAYMENT') paymentSynced(orderRecords(tx), storage, queuedId, sentId, answer);
       else placementSynced(storage, queuedId, sentId, answer);
     } catch (error) {
       log.error('Clean orders queue error:', describeFailure(error));
     }
   }
 
-  /**
-   * Takes a settled entry out of the queue as stored now. An entry whose payload a newer
-   * offline change replaced while its call was under way stays, to be sent again.
-   */
-  function settle(entry: SyncQueueEntry, sentPayloadText: string): void {
-    const queue = readQueue() ?? [];
-    const stored = queue.find((candidate) => candidate.id === entry.id);
-    if (!stored || JSON.stringify(stored.payload) !== sentPayloadText) return;
-    const kept = queue.filter((candidate) => candidate.id !== entry.id);
-    // The usual case, the settled entry first and alone with its id: the rest of the text
-    // stays as stored, sparing a rewrite of the whole queue for every entry.
-    const cut = stored === queue[0] && kept.length === queue.length - 1 && seenText !== null
-      ? textWithoutFirst(seenText, queue)
-      : null;
-    writeQueue(kept, cut ?? undefined);
-  }
-
-  /**
-   * Adds a mapping to the map as stored now, not as this run read it: another page may have
-   * recorded its own since.
-   */
-  function recordMapping(map: RunIdMap, from: string, to: string): void {
-    const stored = readIdMap(storage);
-    if (!stored.some(([f, t]) => f === from && t === to)) stored.push([from, to]);
-    storage.setItem(SYNC_ID_MAP_KEY, JSON.stringify(stored));
-    map.pairs = stored;
-    map.index = indexIds(stored);
-  }
-
-  /** Sends one entry; true when the run may go on with the next. */
-  async function replay(entry: SyncQueueEntry, map: RunIdMap): Promise<boolean> {
-    const queuedPayload = (entry.payload ?? {}) as Body;
-    const queuedText = JSON.stringify(entry.payload);
-    const body = substituteIndexed(queuedPayload, map.index);
-    let answer: { data?: unknown } | undefined;
+  /** Makes the entry's call; never throws. */
+  async function send(entry: SyncQueueEntry, body: Body): Promise<Outcome> {
     try {
       const call = callFor(env.api, entry.type, withAges(entry.type, body, env.now()));
-      if (call) answer = await call;
+      return { kind: 'sent', answer: call ? await call : undefined };
     } catch (error) {
       log.error('Sync error for item:', entryForLog(entry), describeFailure(error));
-      if (!isPermanentSyncError(error)) return false;
+      const status = failureStatus(error);
+      if (status === 403) return { kind: 'refused', status, message: ADMIN_MUST_SEND };
+      if (!isPermanentSyncError(error)) return { kind: 'stop' };
       log.warn(
         'Permanent error detected. Skipping and discarding this invalid item to unblock the queue:',
         entryForLog(entry),
         failureMessageText(error),
       );
-      try {
-        keepDropped(
-          { entry, status: failureStatus(error) ?? null, message: failureMessageText(error), droppedAt: env.now().toISOString() },
-          storage,
-        );
-        settle(entry, queuedText);
-        publish({ dropped: readDropped(storage).length });
-      } catch (storageError) {
-        log.error('Sync error for item:', entryForLog(entry), describeFailure(storageError));
-        return false;
+      return { kind: 'refused', status: status ?? null, message: failureMessageText(error) };
+    }
+  }
+
+  /**
+   * Settles an entry in one transaction: the dropped list or the order records and the id map,
+   * then the entry leaves the queue, unless a newer offline change replaced its payload while
+   * its call was under way (then it stays, to be sent again). Gives back the next entry.
+   */
+  async function settle(
+    stored: StoredEntry,
+    queuedText: string,
+    body: Body,
+    outcome: Exclude<Outcome, { kind: 'stop' }>,
+    map: RunIdMap,
+  ): Promise<StoredEntry | null> {
+    const { entry } = stored;
+    let mapped: [string, string] | null = null;
+    const next = await kept.change(async (tx) => {
+      const queue = tx.store(KEPT_STORE.queue);
+      const now = (await request(queue.get(stored.seq))) as SyncQueueEntry | undefined;
+      const unchanged = now?.id === entry.id && JSON.stringify(now.payload) === queuedText;
+      if (outcome.kind === 'refused') {
+        if (unchanged) {
+          await keepDropped(tx, { entry, status: outcome.status, message: outcome.message, droppedAt: env.now().toISOString() });
+        }
+      } else {
+        const payload = (entry.payload ?? {}) as Body;
+        await afterOrderSettled(tx, entry, payload.id, body.id, outcome.answer?.data);
+        const givenId = answerId(outcome.answer);
+        const sentId = body.id === undefined || body.id === null ? '' : String(body.id);
+        if (givenId && sentId && givenId !== sentId && !map.pairs.some(([f, t]) => f === sentId && t === givenId)) {
+          tx.store(KEPT_STORE.idMap).add([sentId, givenId]);
+          mapped = [sentId, givenId];
+        }
       }
-      return true;
+      if (unchanged) queue.delete(stored.seq);
+      return firstStoredEntry(tx);
+    });
+    if (mapped) {
+      map.pairs.push(mapped);
+      addToIndex(map.index, mapped, map.pairs.length - 1);
     }
-    try {
-      afterOrderSettled(entry, queuedPayload.id, body.id, answer?.data);
-      const givenId = answerId(answer);
-      const sentId = body.id === undefined || body.id === null ? '' : String(body.id);
-      if (givenId && sentId && givenId !== sentId) recordMapping(map, sentId, givenId);
-      settle(entry, queuedText);
-    } catch (storageError) {
-      // The service has the change but the queue could not record it: stop, send again later.
-      log.error('Sync error for item:', entryForLog(entry), describeFailure(storageError));
-      return false;
-    }
-    return true;
+    return next;
   }
 
   async function runSync(): Promise<void> {
     if (runInProgress) return;
-    let queue: SyncQueueEntry[] | null;
+    let waiting: number;
     try {
-      queue = readQueue();
+      waiting = await kept.read(queueLength);
     } catch (error) {
       log.error('Failed to sync offline queue:', describeFailure(error));
       return;
     }
-    if (queue === null || queue.length === 0 || !env.isOnline()) return;
+    if (waiting === 0 || !env.isOnline() || runInProgress) return;
 
     runInProgress = true;
     try {
@@ -413,20 +366,34 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
     publish({ syncing: true });
     try {
       // Read now, inside the run: a run of another page may have sent entries and mapped ids.
-      if ((readQueue()?.length ?? 0) === 0) return;
-      const pairs = readIdMap(storage);
+      const [first, pairs] = await kept.read((tx) => Promise.all([firstStoredEntry(tx), readIdMap(tx)]));
       const map: RunIdMap = { pairs, index: indexIds(pairs) };
       let processed = 0;
-      for (;;) {
-        const first = readQueue()?.[0];
-        if (!first) break;
-        const goOn = await replay(first, map);
-        if (goOn) processed += 1;
-        publish({ pending: storedQueueLength() });
-        if (!goOn) break;
+      let pending = await kept.read(queueLength);
+      let current = first;
+      while (current) {
+        const queuedText = JSON.stringify(current.entry.payload);
+        const body = substituteIndexed((current.entry.payload ?? {}) as Body, map.index);
+        const sent = current;
+        const outcome = await send(sent.entry, body);
+        if (outcome.kind === 'stop') break;
+        try {
+          current = await settle(sent, queuedText, body, outcome, map);
+        } catch (storageError) {
+          // The service has the change but the queue could not record it: stop, send again later.
+          log.error('Sync error for item:', entryForLog(sent.entry), describeFailure(storageError));
+          break;
+        }
+        processed += 1;
+        pending = Math.max(0, pending - 1);
+        if (outcome.kind === 'refused') publish({ pending, dropped: state.dropped + 1 });
+        else publish({ pending });
       }
       if (processed > 0) env.events.dispatchEvent(new Event(OFFLINE_ORDERS_SYNCED_EVENT));
-      if ((readQueue()?.length ?? 0) === 0) storage.removeItem(SYNC_ID_MAP_KEY);
+      await kept.change(async (tx) => {
+        if ((await queueLength(tx)) === 0) tx.store(KEPT_STORE.idMap).clear();
+      });
+      await recountPending();
     } catch (error) {
       log.error('Failed to sync offline queue:', describeFailure(error));
     } finally {

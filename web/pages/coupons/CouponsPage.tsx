@@ -4,7 +4,9 @@ import { apiErrorMessage, couponApi, describeApiError } from '../../api';
 import type { Coupon } from '../../lib/types';
 import { useAppStore } from '../../store/appStore';
 import { COPY_PREFIX, copySource, loadWithLocalCopy, readLocalCopy, writeLocalCopy } from '../../sync/localCopies';
-import { couponPayload, enqueueOperation, idPayload } from '../../sync/offlineQueue';
+import { isOnline } from '../../sync/connection';
+import { keptOrTold } from '../../sync/keptStore';
+import { browserQueueEnv, couponPayload, idPayload, keepOfflineChange } from '../../sync/offlineQueue';
 import { CouponCard } from './CouponCard';
 import { checkCouponForm, duplicateCodeError, offlineCoupon, visibleCoupons } from './couponForm';
 import { CreateCouponDialog } from './CreateCouponDialog';
@@ -63,11 +65,30 @@ export default function CouponsPage() {
     writeLocalCopy(COPY_PREFIX.coupons, restaurantId, list);
   };
 
-  const finishCreation = (created: Coupon) => {
-    showAndStore([created, ...shown.current]);
+  const closeCreation = () => {
     setCode('');
     setPercentage('');
     setDialogOpen(false);
+  };
+
+  const finishCreation = (created: Coupon) => {
+    showAndStore([created, ...shown.current]);
+    closeCreation();
+  };
+
+  /** An offline change: queued with the coupons copy in one step, then shown. */
+  const keepOffline = async (list: Coupon[], queue: Parameters<typeof keepOfflineChange>[1]): Promise<boolean> => {
+    const kept = await keptOrTold(() =>
+      keepOfflineChange(browserQueueEnv(), async (change) => {
+        await queue(change);
+        change.copy(COPY_PREFIX.coupons, restaurantId, list);
+        return true;
+      }),
+    );
+    if (!kept) return false;
+    shown.current = list;
+    setCoupons(list);
+    return true;
   };
 
   const create = async () => {
@@ -78,7 +99,7 @@ export default function CouponsPage() {
       setFormError(checked.error);
       return;
     }
-    if (!navigator.onLine) {
+    if (!isOnline()) {
       // The service would refuse it at sync, after guests were billed with it.
       const duplicate = duplicateCodeError(readLocalCopy<Coupon[]>(COPY_PREFIX.coupons, restaurantId), checked.code);
       if (duplicate) {
@@ -86,8 +107,10 @@ export default function CouponsPage() {
         return;
       }
       const coupon = offlineCoupon(crypto.randomUUID(), checked.code, checked.discountPercentage, restaurantId, new Date());
-      finishCreation(coupon);
-      enqueueOperation('CREATE_COUPON', couponPayload(coupon.id, coupon.code, coupon.discountPercentage, restaurantId));
+      const kept = await keepOffline([coupon, ...shown.current], (change) =>
+        change.enqueue('CREATE_COUPON', couponPayload(coupon.id, coupon.code, coupon.discountPercentage, restaurantId)),
+      );
+      if (kept) closeCreation();
       return;
     }
     setCreating(true);
@@ -108,9 +131,11 @@ export default function CouponsPage() {
 
   const remove = async (coupon: Coupon) => {
     if (!window.confirm('Are you sure you want to delete this coupon?') || !restaurantId) return;
-    if (!navigator.onLine) {
-      showAndStore(shown.current.filter((c) => c.id !== coupon.id));
-      enqueueOperation('DELETE_COUPON', idPayload(coupon.id));
+    if (!isOnline()) {
+      await keepOffline(
+        shown.current.filter((c) => c.id !== coupon.id),
+        (change) => change.enqueue('DELETE_COUPON', idPayload(coupon.id)),
+      );
       return;
     }
     try {

@@ -4,6 +4,8 @@ import { describeApiError, menuApi } from '../../api';
 import { cn } from '../../components/cn';
 import type { MenuItem } from '../../lib/types';
 import { useAppStore } from '../../store/appStore';
+import { isOnline } from '../../sync/connection';
+import { keptOrTold } from '../../sync/keptStore';
 import CsvImportWizard from './CsvImportWizard';
 import { CategoryDialog, ItemDialog } from './MenuDialogs';
 import {
@@ -47,9 +49,13 @@ export default function MenuPage() {
 
   const saveMenuItem = async () => {
     if (!restaurantId || saving) return;
-    if (!navigator.onLine) {
-      if (editing) updateItemOffline(editing.id, itemForm, categories, restaurantId);
-      else createItemOffline(itemForm, categories, restaurantId);
+    if (!isOnline()) {
+      const kept = await keptOrTold(async () => {
+        if (editing) await updateItemOffline(editing.id, itemForm, categories, restaurantId);
+        else await createItemOffline(itemForm, categories, restaurantId);
+        return true;
+      });
+      if (!kept) return;
     } else {
       const fields = {
         name: itemForm.name,
@@ -77,8 +83,8 @@ export default function MenuPage() {
 
   const saveCategory = async () => {
     if (!restaurantId || saving) return;
-    if (!navigator.onLine) {
-      createCategoryOffline(categoryName, restaurantId);
+    if (!isOnline()) {
+      if (!(await keptOrTold(() => createCategoryOffline(categoryName, restaurantId)))) return;
     } else {
       setSaving(true);
       try {
@@ -99,8 +105,8 @@ export default function MenuPage() {
   const removeMenuItem = useCallback(
     async (id: string) => {
       if (!confirm('Delete this item?') || !restaurantId) return;
-      if (!navigator.onLine) {
-        deleteItemOffline(id, restaurantId);
+      if (!isOnline()) {
+        await keptOrTold(() => deleteItemOffline(id, restaurantId));
       } else {
         try {
           await menuApi.deleteItem(id);
@@ -117,8 +123,8 @@ export default function MenuPage() {
 
   const removeCategory = async (id: string) => {
     if (!confirm('Delete category and all its items?') || !restaurantId) return;
-    if (!navigator.onLine) {
-      deleteCategoryOffline(id, restaurantId);
+    if (!isOnline()) {
+      await keptOrTold(() => deleteCategoryOffline(id, restaurantId));
     } else {
       try {
         await menuApi.deleteCategory(id);
@@ -133,7 +139,7 @@ export default function MenuPage() {
 
   const bulkDeleteSelected = async () => {
     if (!confirm(`Are you sure you want to delete ${selection.length} selected items?`) || !restaurantId) return;
-    if (!navigator.onLine) {
+    if (!isOnline()) {
       alert('Bulk delete in offline mode is not fully supported yet. Please reconnect to internet.');
       return;
     }

@@ -1,13 +1,13 @@
-// The menu screen's changes without a connection: the copies first, then the queue, which
-// announces the change. Each runs without a wait.
+// The menu screen's changes without a connection: the queue entry and the copies are kept in
+// one step, whole or not at all (NotKeptError), before the screen goes on.
 import type { ImportRow } from '../../lib/menuImportRows';
 import type { Category, MenuItem } from '../../lib/types';
-import { COPY_PREFIX, readLocalCopy, writeLocalCopy } from '../../sync/localCopies';
+import { COPY_PREFIX, readLocalCopy } from '../../sync/localCopies';
 import {
+  browserQueueEnv,
   categoryPayload,
-  enqueueOperation,
-  enqueueOperations,
   idPayload,
+  keepOfflineChange,
   menuItemPayload,
   menuItemUpdatePayload,
 } from '../../sync/offlineQueue';
@@ -17,54 +17,72 @@ import { belongsTo, offlineCategory, offlineMenuItem, withEditedItem, type ItemF
 const newId = () => crypto.randomUUID();
 const nowText = () => new Date().toISOString();
 
-const storedItems = (restaurantId: string) => readLocalCopy<MenuItem[]>(COPY_PREFIX.menuItems, restaurantId);
-const storedCategories = (restaurantId: string) => readLocalCopy<Category[]>(COPY_PREFIX.categories, restaurantId);
-const asList = <T,>(value: T[] | null): T[] | null => (Array.isArray(value) ? value : null);
+const asList = <T,>(value: unknown): T[] | null => (Array.isArray(value) ? (value as T[]) : null);
 
-export function createItemOffline(form: ItemForm, categories: readonly Category[], restaurantId: string): MenuItem {
+export async function createItemOffline(form: ItemForm, categories: readonly Category[], restaurantId: string): Promise<MenuItem> {
   const item = offlineMenuItem(newId(), form, categories, restaurantId, nowText());
-  writeLocalCopy(COPY_PREFIX.menuItems, restaurantId, [item, ...(asList(storedItems(restaurantId)) ?? [])]);
-  enqueueOperation('CREATE_MENU_ITEM', menuItemPayload(item.id, { ...form, price: Number(form.price) }, restaurantId));
+  await keepOfflineChange(browserQueueEnv(), async (change) => {
+    await change.enqueue('CREATE_MENU_ITEM', menuItemPayload(item.id, { ...form, price: Number(form.price) }, restaurantId));
+    change.updateCopy(COPY_PREFIX.menuItems, restaurantId, (items) => [item, ...(asList<MenuItem>(items) ?? [])]);
+  });
   return item;
 }
 
-export function updateItemOffline(id: string, form: ItemForm, categories: readonly Category[], restaurantId: string): void {
-  const items = asList(storedItems(restaurantId)) ?? [];
-  writeLocalCopy(COPY_PREFIX.menuItems, restaurantId, withEditedItem(items, id, form, categories));
-  enqueueOperation('UPDATE_MENU_ITEM', menuItemUpdatePayload(id, { ...form, price: Number(form.price) }));
+export async function updateItemOffline(id: string, form: ItemForm, categories: readonly Category[], restaurantId: string): Promise<void> {
+  await keepOfflineChange(browserQueueEnv(), async (change) => {
+    await change.enqueue('UPDATE_MENU_ITEM', menuItemUpdatePayload(id, { ...form, price: Number(form.price) }));
+    change.updateCopy(COPY_PREFIX.menuItems, restaurantId, (items) => withEditedItem(asList<MenuItem>(items) ?? [], id, form, categories));
+  });
 }
 
-export function deleteItemOffline(id: string, restaurantId: string): void {
-  const items = asList(storedItems(restaurantId));
-  if (items) writeLocalCopy(COPY_PREFIX.menuItems, restaurantId, items.filter((item) => item.id !== id));
-  enqueueOperation('DELETE_MENU_ITEM', idPayload(id));
+export async function deleteItemOffline(id: string, restaurantId: string): Promise<void> {
+  await keepOfflineChange(browserQueueEnv(), async (change) => {
+    await change.enqueue('DELETE_MENU_ITEM', idPayload(id));
+    if (asList(readLocalCopy(COPY_PREFIX.menuItems, restaurantId))) {
+      change.updateCopy(COPY_PREFIX.menuItems, restaurantId, (items) => (asList<MenuItem>(items) ?? []).filter((item) => item.id !== id));
+    }
+  });
 }
 
-export function createCategoryOffline(name: string, restaurantId: string): Category {
+export async function createCategoryOffline(name: string, restaurantId: string): Promise<Category> {
   const category = offlineCategory(newId(), name, restaurantId, nowText());
-  writeLocalCopy(COPY_PREFIX.categories, restaurantId, [...(asList(storedCategories(restaurantId)) ?? []), category]);
-  enqueueOperation('CREATE_CATEGORY', categoryPayload(category.id, name, restaurantId));
+  await keepOfflineChange(browserQueueEnv(), async (change) => {
+    await change.enqueue('CREATE_CATEGORY', categoryPayload(category.id, name, restaurantId));
+    change.updateCopy(COPY_PREFIX.categories, restaurantId, (list) => [...(asList<Category>(list) ?? []), category]);
+  });
   return category;
 }
 
 /** The category and its items leave the copies; entries already queued for those items stay. */
-export function deleteCategoryOffline(id: string, restaurantId: string): void {
-  const categories = asList(storedCategories(restaurantId));
-  if (categories) writeLocalCopy(COPY_PREFIX.categories, restaurantId, categories.filter((c) => c.id !== id));
-  const items = asList(storedItems(restaurantId));
-  if (items) writeLocalCopy(COPY_PREFIX.menuItems, restaurantId, items.filter((item) => !belongsTo(item, id)));
-  enqueueOperation('DELETE_CATEGORY', idPayload(id));
+export async function deleteCategoryOffline(id: string, restaurantId: string): Promise<void> {
+  await keepOfflineChange(browserQueueEnv(), async (change) => {
+    await change.enqueue('DELETE_CATEGORY', idPayload(id));
+    if (asList(readLocalCopy(COPY_PREFIX.categories, restaurantId))) {
+      change.updateCopy(COPY_PREFIX.categories, restaurantId, (list) => (asList<Category>(list) ?? []).filter((c) => c.id !== id));
+    }
+    if (asList(readLocalCopy(COPY_PREFIX.menuItems, restaurantId))) {
+      change.updateCopy(COPY_PREFIX.menuItems, restaurantId, (items) => (asList<MenuItem>(items) ?? []).filter((item) => !belongsTo(item, id)));
+    }
+  });
 }
 
-/** Both copies, then every entry in one write and one announcement. */
-export function importRowsOffline(rows: readonly ImportRow[], restaurantId: string): void {
-  const plan = planOfflineImport(
-    rows,
-    { categories: asList(storedCategories(restaurantId)) ?? [], items: asList(storedItems(restaurantId)) ?? [] },
-    restaurantId,
-    { newId, now: nowText },
-  );
-  writeLocalCopy(COPY_PREFIX.categories, restaurantId, plan.categories);
-  writeLocalCopy(COPY_PREFIX.menuItems, restaurantId, plan.items);
-  enqueueOperations(plan.operations);
+/**
+ * Every entry and both copies in one step: an import that cannot be kept whole is refused
+ * whole (NotKeptError) and leaves the queue and the copies as they were.
+ */
+export async function importRowsOffline(rows: readonly ImportRow[], restaurantId: string): Promise<void> {
+  await keepOfflineChange(browserQueueEnv(), async (change) => {
+    const plan = planOfflineImport(
+      rows,
+      {
+        categories: asList<Category>(readLocalCopy(COPY_PREFIX.categories, restaurantId)) ?? [],
+        items: asList<MenuItem>(readLocalCopy(COPY_PREFIX.menuItems, restaurantId)) ?? [],
+      },
+      restaurantId,
+      { newId, now: nowText },
+    );
+    await change.enqueueAll(plan.operations);
+    change.copy(COPY_PREFIX.categories, restaurantId, plan.categories);
+    change.copy(COPY_PREFIX.menuItems, restaurantId, plan.items);
+  });
 }

@@ -2,6 +2,8 @@ import { useMemo, useRef, useState } from 'react';
 import { apiErrorMessage, describeApiError, menuApi } from '../../api';
 import { checkCsvFile, readCsvBytes } from '../../lib/csvFile';
 import { autoMapColumns, toImportRow, UNMAPPED, validImportRows, type ColumnMapping } from '../../lib/menuImportRows';
+import { isOnline } from '../../sync/connection';
+import { isNotKept, NOT_KEPT_MESSAGE } from '../../sync/keptStore';
 import { importRowsOffline } from './menuOffline';
 
 export interface ChosenFile {
@@ -91,8 +93,8 @@ export function useCsvImport(restaurantId: string | null | undefined, loadMenu: 
     setImporting(true);
     setProgress(20);
     try {
-      if (!navigator.onLine) {
-        importRowsOffline(valid, restaurantId);
+      if (!isOnline()) {
+        await importRowsOffline(valid, restaurantId);
         setProgress(100);
         setResult({ success: true, message: `Offline mode: Successfully queued ${valid.length} items for synchronization!` });
       } else {
@@ -103,8 +105,8 @@ export function useCsvImport(restaurantId: string | null | undefined, loadMenu: 
       }
       void loadMenu();
     } catch (error) {
-      console.error('Failed to import menu items:', describeApiError(error));
-      setResult({ success: false, message: apiErrorMessage(error) ?? IMPORT_FAILED });
+      console.error('Failed to import menu items:', isNotKept(error) ? error.message : describeApiError(error));
+      setResult({ success: false, message: isNotKept(error) ? NOT_KEPT_MESSAGE : (apiErrorMessage(error) ?? IMPORT_FAILED) });
     } finally {
       setImporting(false);
     }

@@ -5,6 +5,7 @@ import { findTable, isOccupied } from '../../lib/tables';
 import type { BillOrder, Table } from '../../lib/types';
 import { BillDocument } from '../../print/BillDocument';
 import { useAppStore } from '../../store/appStore';
+import { keptOrTold } from '../../sync/keptStore';
 import { billedOf, billedOfCart, browserOrderFlowEnv, completeOrder, loadOrder, placeOrder, transferOrder } from '../../sync/orderFlow';
 import { CartPanel } from './CartPanel';
 import { MenuGrid } from './MenuGrid';
@@ -108,16 +109,19 @@ export default function PosPage() {
     if (!restaurantId || !user || busy) return;
     setBusy(true);
     try {
-      const placed = await placeOrder(flow, {
-        restaurantId,
-        table: selectedTable ?? { id: selectedTableId, number: '' },
-        tables,
-        user,
-        restaurant,
-        cart,
-        couponCode: coupon.appliedCode,
-        couponPercent: coupon.percent,
-      });
+      const placed = await keptOrTold(() =>
+        placeOrder(flow, {
+          restaurantId,
+          table: selectedTable ?? { id: selectedTableId, number: '' },
+          tables,
+          user,
+          restaurant,
+          cart,
+          couponCode: coupon.appliedCode,
+          couponPercent: coupon.percent,
+        }),
+      );
+      if (!placed) return;
       if (placed.mode === 'failed') {
         alert('Failed to place order.');
         return;
@@ -159,15 +163,18 @@ export default function PosPage() {
     if (!confirm('Finalize this order and clear the table?')) return;
     setBusy(true);
     try {
-      const done = await completeOrder(flow, {
-        restaurantId,
-        orderId,
-        tableId: selectedTableId,
-        tableName: from === 'document' ? tableName : selectedTable?.number,
-        tables,
-        billOrder,
-        billed: from === 'document' ? (billOrder ? billedOf(billOrder) : null) : billedOfCart(cart, totals.total),
-      });
+      const done = await keptOrTold(() =>
+        completeOrder(flow, {
+          restaurantId,
+          orderId,
+          tableId: selectedTableId,
+          tableName: from === 'document' ? tableName : selectedTable?.number,
+          tables,
+          billOrder,
+          billed: from === 'document' ? (billOrder ? billedOf(billOrder) : null) : billedOfCart(cart, totals.total),
+        }),
+      );
+      if (!done) return;
       if (done.mode === 'failed') {
         alert('Failed to complete order.');
         return;
@@ -214,7 +221,7 @@ export default function PosPage() {
   };
 
   return (
-    <div className="flex h-[calc(100vh-6rem)]">
+    <div className="relative flex h-[calc(100vh-6rem)]">
       <section className="min-w-0 flex-1 overflow-y-auto p-6">
         <button
           type="button"

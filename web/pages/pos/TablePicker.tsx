@@ -11,7 +11,8 @@ interface Props {
 
 export function TablePicker({ tables, onPick, onClose }: Props) {
   return (
-    <div className="fixed inset-0 z-40 overflow-y-auto bg-background p-8" role="dialog" aria-label="Select a Table">
+    // Covers the order screen only: the header with its connection badge and sync buttons stays in reach.
+    <div className="absolute inset-0 z-40 overflow-y-auto bg-background p-8" role="dialog" aria-label="Select a Table">
       <button
         type="button"
         title="Close"

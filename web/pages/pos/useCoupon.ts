@@ -1,6 +1,7 @@
 import { useCallback, useState } from 'react';
 import { apiErrorMessage, couponApi } from '../../api';
 import { couponPercentFromOrder, readNumber } from '../../lib/pricing';
+import { isOnline } from '../../sync/connection';
 import { checkCouponOffline } from '../../sync/localCopies';
 
 export interface CouponState {
@@ -48,7 +49,7 @@ export function useCoupon(restaurantId: string | null | undefined) {
       return;
     }
     if (!restaurantId) return;
-    if (!navigator.onLine) {
+    if (!isOnline()) {
       const found = checkCouponOffline(restaurantId, code);
       if (!found) {
         setCoupon((current) => ({ ...current, error: 'Invalid coupon or offline cache empty.' }));

@@ -34,7 +34,7 @@ export function usePosLists(restaurantId: string | null | undefined, categoryFil
             setMenuItems(itemsInCategory(data, filter)),
           ),
           copySource(COPY_PREFIX.tables, () => tableApi.findAll(restaurantId).then((answer) => {
-            tablesFetched(restaurantId, answer.data);
+            void tablesFetched(restaurantId, answer.data);
             return answer;
           }), (data: Table[]) => {
             setTables(data);

@@ -2,12 +2,16 @@ import { Plus } from 'lucide-react';
 import { useMemo, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { describeApiError, tableApi } from '../../api';
+import { isOnline } from '../../sync/connection';
+import { isNoAnswer } from '../../sync/failure';
+import { keptOrTold } from '../../sync/keptStore';
+import { COPY_PREFIX } from '../../sync/localCopies';
 import { currentOrderIdOf } from '../../lib/pricing';
 import { isEmptyTable, offlineTable, transferCandidates } from '../../lib/tables';
 import type { BillOrder, Table } from '../../lib/types';
 import { BillDocument } from '../../print/BillDocument';
 import { useAppStore } from '../../store/appStore';
-import { enqueueOperation, idPayload, tablePayload } from '../../sync/offlineQueue';
+import { browserQueueEnv, idPayload, keepOfflineChange, tablePayload, type OfflineChange } from '../../sync/offlineQueue';
 import { billedOf, browserOrderFlowEnv, completeOrder, loadOrder, transferOrder } from '../../sync/orderFlow';
 import { FloorOccupiedDialog } from './FloorOccupiedDialog';
 import { FloorTransferDialog } from './FloorTransferDialog';
@@ -23,7 +27,7 @@ export default function TablesPage() {
   const localOrdersPath = useAppStore((s) => s.localOrdersPath);
   const restaurantId = user?.restaurantId ?? null;
   const flow = useMemo(() => browserOrderFlowEnv(localOrdersPath), [localOrdersPath]);
-  const { tables, setTables, restaurant, loading, reloadTables, keepTables } = useFloorLists(restaurantId, user);
+  const { tables, setTables, restaurant, loading, reloadTables } = useFloorLists(restaurantId, user);
 
   const [selected, setSelected] = useState<Table | null>(null);
   const [billOrder, setBillOrder] = useState<BillOrder | null>(null);
@@ -62,15 +66,18 @@ export default function TablesPage() {
     if (!restaurantId || !billOrder || !selected || completing.current) return;
     completing.current = true;
     try {
-      const done = await completeOrder(flow, {
-        restaurantId,
-        orderId: billOrder.id,
-        tableId: selected.id,
-        tableName: selected.number,
-        tables,
-        billOrder,
-        billed: billedOf(billOrder),
-      });
+      const done = await keptOrTold(() =>
+        completeOrder(flow, {
+          restaurantId,
+          orderId: billOrder.id,
+          tableId: selected.id,
+          tableName: selected.number,
+          tables,
+          billOrder,
+          billed: billedOf(billOrder),
+        }),
+      );
+      if (!done) return;
       if (done.mode === 'failed') {
         alert('Failed to finalize order');
         return;
@@ -119,24 +126,45 @@ export default function TablesPage() {
     setCapacity(DEFAULT_CAPACITY);
   };
 
+  /** An offline change of the floor: queued with the tables copy in one step, then shown; false when not kept. */
+  const keepTables = async (list: Table[], queue: (change: OfflineChange) => Promise<void>): Promise<boolean> => {
+    const kept = await keptOrTold(() =>
+      keepOfflineChange(browserQueueEnv(), async (change) => {
+        await queue(change);
+        change.copy(COPY_PREFIX.tables, restaurantId, list);
+        return true;
+      }),
+    );
+    if (kept) setTables(list);
+    return kept === true;
+  };
+
   const addTable = async () => {
     if (!restaurantId || creating.current) return;
     const seats = Number(capacity);
-    if (!navigator.onLine) {
-      const table = offlineTable(crypto.randomUUID(), label, seats, restaurantId, new Date());
-      keepTables([...tables, table]);
-      enqueueOperation('CREATE_TABLE', tablePayload(table.id, table.number, seats, restaurantId));
-      finishNewTable();
-      return;
-    }
+    // The table's own id goes with it online too: a request whose answer was lost is the same table when sent again.
+    const table = offlineTable(crypto.randomUUID(), label, seats, restaurantId, new Date());
+    const addOffline = () =>
+      keepTables([...tables, table], (change) => change.enqueue('CREATE_TABLE', tablePayload(table.id, table.number, seats, restaurantId)));
     creating.current = true;
     try {
-      await tableApi.create({ number: label, capacity: seats, restaurantId });
+      if (!isOnline()) {
+        if (await addOffline()) finishNewTable();
+        return;
+      }
+      try {
+        await tableApi.create({ id: table.id, number: label, capacity: seats, restaurantId });
+      } catch (error) {
+        console.error('Failed to create table:', describeApiError(error));
+        if (isNoAnswer(error)) {
+          if (await addOffline()) finishNewTable();
+        } else {
+          alert('Failed to create table');
+        }
+        return;
+      }
       finishNewTable();
       void reloadTables();
-    } catch (error) {
-      console.error('Failed to create table:', describeApiError(error));
-      alert('Failed to create table');
     } finally {
       creating.current = false;
     }
@@ -144,9 +172,11 @@ export default function TablesPage() {
 
   const deleteTable = async (table: Table) => {
     if (!confirm('Are you sure you want to delete this table?')) return;
-    if (!navigator.onLine) {
-      keepTables(tables.filter((t) => t.id !== table.id));
-      enqueueOperation('DELETE_TABLE', idPayload(table.id));
+    if (!isOnline()) {
+      await keepTables(
+        tables.filter((t) => t.id !== table.id),
+        (change) => change.enqueue('DELETE_TABLE', idPayload(table.id)),
+      );
       return;
     }
     try {

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { restaurantApi, tableApi } from '../../api';
 import type { Restaurant, Table } from '../../lib/types';
-import { COPY_PREFIX, copySource, loadWithLocalCopy, writeLocalCopy } from '../../sync/localCopies';
+import { COPY_PREFIX, copySource, loadWithLocalCopy } from '../../sync/localCopies';
 import { tablesFetched } from '../../sync/orderFlow';
 import { OFFLINE_ORDERS_SYNCED_EVENT } from '../../sync/syncRunner';
 
@@ -26,7 +26,7 @@ export function useFloorLists(restaurantId: string | null | undefined, userKey: 
           COPY_PREFIX.tables,
           () =>
             tableApi.findAll(restaurantId).then((answer) => {
-              tablesFetched(restaurantId, asList(answer.data));
+              void tablesFetched(restaurantId, asList(answer.data));
               return answer;
             }),
           (data) => setTables(asList(data)),
@@ -53,14 +53,5 @@ export function useFloorLists(restaurantId: string | null | undefined, userKey: 
     return () => window.removeEventListener(OFFLINE_ORDERS_SYNCED_EVENT, onSynced);
   }, [reloadTables]);
 
-  /** An offline change: the list is shown and becomes the copy in one step. */
-  const keepTables = useCallback(
-    (list: Table[]) => {
-      setTables(list);
-      writeLocalCopy(COPY_PREFIX.tables, restaurantId, list);
-    },
-    [restaurantId],
-  );
-
-  return { tables, setTables, restaurant, loading, reloadTables, keepTables };
+  return { tables, setTables, restaurant, loading, reloadTables };
 }

@@ -9,6 +9,7 @@ import CouponsPage from '../../pages/coupons/CouponsPage';
 import { useAppStore } from '../../store/appStore';
 import { jsonAnswer } from '../jsonAnswer';
 import { recordAlerts } from '../recordAlerts';
+import { drainTasks } from '../keptFixture';
 
 const R = 'r-1';
 const COPY_KEY = `pos_coupons_${R}`;
@@ -54,7 +55,7 @@ async function renderCoupons() {
       <CouponsPage />
     </MemoryRouter>,
   );
-  await act(async () => {});
+  await act(drainTasks);
 }
 
 const shownCodes = () => screen.queryAllByTestId('coupon-card').map((card) => card.querySelector('p.font-mono')?.textContent);
@@ -96,7 +97,10 @@ describe('deleting', () => {
   it('a refused deletion alerts and keeps the list and the copy', async () => {
     failing.add('DELETE /coupons/c-1');
     await renderCoupons();
-    await act(async () => void fireEvent.click(screen.getByRole('button', { name: 'Delete Coupon' })));
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Delete Coupon' }));
+      await drainTasks();
+    });
     expect(alerts).toEqual(['Failed to delete coupon.']);
     expect(shownCodes()).toEqual(['WELCOME10']);
     expect(JSON.parse(localStorage.getItem(COPY_KEY)!)).toEqual(served);

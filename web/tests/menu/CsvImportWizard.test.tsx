@@ -7,10 +7,12 @@ import { CSV_MESSAGES } from '../../lib/csvFile';
 import type { Category, SyncQueueEntry } from '../../lib/types';
 import CsvImportWizard from '../../pages/menu/CsvImportWizard';
 import { recordAlerts } from '../recordAlerts';
+import { drainTasks, storedQueue } from '../keptFixture';
+import { browserKeptDb } from '../../sync/keptStore';
 
 const R = 'rest-1';
 const read = <T,>(key: string): T => JSON.parse(localStorage.getItem(key) ?? 'null') as T;
-const queue = () => read<SyncQueueEntry[] | null>('offline_sync_queue') ?? [];
+const queue = (): Promise<SyncQueueEntry[]> => storedQueue(browserKeptDb());
 
 let online: boolean;
 let alerts: string[];
@@ -58,6 +60,7 @@ afterEach(() => {
 const click = async (element: HTMLElement) => {
   await act(async () => {
     fireEvent.click(element);
+    await drainTasks();
   });
 };
 const button = (name: string | RegExp) => screen.getByRole('button', { name });
@@ -119,7 +122,10 @@ describe('choosing a file', () => {
     expect(screen.getByText('first.csv')).toBeTruthy();
     await click(button('Change File'));
     await choose(csv('second.csv', 'Item,Rate,Group\nNew,2,B\nNewer,3,B\n'));
-    await act(async () => first.finish());
+    await act(async () => {
+      first.finish();
+      await drainTasks();
+    });
     expect(screen.getByText('second.csv')).toBeTruthy();
     expect(screen.getByLabelText<HTMLSelectElement>('Item Title / Name *').value).toBe('Item');
     expect(screen.getAllByTestId('preview-row').map((row) => row.querySelector('.font-bold')?.textContent)).toEqual(['New', 'Newer']);
@@ -139,14 +145,14 @@ describe('importing', () => {
     window.removeEventListener('offline-order-queued', count);
     expect(screen.getByText('Import Completed Successfully!')).toBeTruthy();
     expect(screen.getByText('Offline mode: Successfully queued 3 items for synchronization!')).toBeTruthy();
-    expect(queue().map((e) => `${e.type} ${e.payload.name}`)).toEqual([
+    expect((await queue()).map((e) => `${e.type} ${e.payload.name}`)).toEqual([
       'CREATE_MENU_ITEM Margherita',
       'CREATE_CATEGORY Snacks',
       'CREATE_MENU_ITEM Fries',
       'CREATE_MENU_ITEM Chips',
     ]);
-    expect(queue()[0].payload.categoryId).toBe('c-pizza');
-    expect(queue()[0].payload.price).toBe(250);
+    expect((await queue())[0].payload.categoryId).toBe('c-pizza');
+    expect((await queue())[0].payload.price).toBe(250);
     expect(events).toBe(1);
     expect(loads).toBe(1);
     expect(read<Category[]>(`pos_categories_${R}`).map((c) => c.name)).toEqual(['Pizza', 'Snacks']);
@@ -175,11 +181,14 @@ describe('importing', () => {
     );
     await click(button('Close'));
     expect(screen.queryByRole('dialog')).toBeNull();
-    await act(async () => finish());
+    await act(async () => {
+      finish();
+      await drainTasks();
+    });
     expect(loads).toBe(1);
     await click(button('Open'));
     expect(screen.getByText('Successfully imported 3 menu items directly into your active catalog!')).toBeTruthy();
-    expect(queue()).toEqual([]);
+    expect((await queue())).toEqual([]);
   });
 
   it('a refused bulk call shows the service message and queues nothing', async () => {

@@ -6,6 +6,8 @@ import type { Category, MenuItem, SyncQueueEntry } from '../../lib/types';
 import MenuPage from '../../pages/menu/MenuPage';
 import { useAppStore } from '../../store/appStore';
 import { recordAlerts } from '../recordAlerts';
+import { drainTasks, storedQueue } from '../keptFixture';
+import { browserKeptDb } from '../../sync/keptStore';
 
 const R = 'rest-1';
 const categories: Category[] = [
@@ -23,7 +25,7 @@ const items: MenuItem[] = [
 ];
 
 const read = <T,>(key: string): T => JSON.parse(localStorage.getItem(key) ?? 'null') as T;
-const queue = () => read<SyncQueueEntry[] | null>('offline_sync_queue') ?? [];
+const queue = (): Promise<SyncQueueEntry[]> => storedQueue(browserKeptDb());
 const storedItems = () => read<MenuItem[]>(`pos_menu_items_${R}`);
 
 let online: boolean;
@@ -50,7 +52,7 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const settle = () => act(async () => {});
+const settle = () => act(drainTasks);
 async function renderMenu() {
   render(<MenuPage />);
   await settle();
@@ -58,6 +60,7 @@ async function renderMenu() {
 const click = async (element: HTMLElement) => {
   await act(async () => {
     fireEvent.click(element);
+    await drainTasks();
   });
 };
 const button = (name: string | RegExp) => screen.getByRole('button', { name });
@@ -66,6 +69,7 @@ const type = (label: string, value: string) => fireEvent.change(screen.getByLabe
 const submit = async () => {
   await act(async () => {
     fireEvent.submit(screen.getByRole('dialog').querySelector('form')!);
+    await drainTasks();
   });
 };
 
@@ -102,19 +106,19 @@ describe('offline', () => {
     const created = storedItems()[0];
     expect(created).toMatchObject({ name: 'Garlic Bread', price: 0, categoryId: 'c-pizza', category: categories[0], image: '🍕', isAvailable: true, restaurantId: R });
     expect(rowNames()[0]).toBe('Garlic Bread');
-    expect(queue().map((e) => e.type)).toEqual(['CREATE_MENU_ITEM']);
+    expect((await queue()).map((e) => e.type)).toEqual(['CREATE_MENU_ITEM']);
 
     await click(button('Edit Garlic Bread'));
     expect(screen.getByRole('dialog', { name: 'Edit Item' })).toBeTruthy();
     type('Item Name', 'Cheesy Garlic Bread');
     type('Price', '129.5');
     await submit();
-    expect(queue()).toHaveLength(1);
-    expect(queue()[0].payload).toMatchObject({ id: created.id, name: 'Cheesy Garlic Bread', price: 129.5, restaurantId: R });
+    expect((await queue())).toHaveLength(1);
+    expect((await queue())[0].payload).toMatchObject({ id: created.id, name: 'Cheesy Garlic Bread', price: 129.5, restaurantId: R });
     expect(storedItems()[0]).toMatchObject({ id: created.id, name: 'Cheesy Garlic Bread', price: 129.5, createdAt: created.createdAt });
 
     await click(button('Delete Cheesy Garlic Bread'));
-    expect(queue()).toEqual([]);
+    expect((await queue())).toEqual([]);
     expect(storedItems().map((i) => i.id)).toEqual(items.map((i) => i.id));
     expect(events).toBe(3);
     expect(alerts).toEqual([]);
@@ -127,7 +131,7 @@ describe('offline', () => {
     await submit();
     const stored = read<Category[]>(`pos_categories_${R}`);
     expect(stored.map((c) => c.name)).toEqual(['Pizza', 'Drinks', ' Desserts ']);
-    expect(queue()[0]).toMatchObject({ type: 'CREATE_CATEGORY', payload: { id: stored[2].id, name: ' Desserts ', restaurantId: R } });
+    expect((await queue())[0]).toMatchObject({ type: 'CREATE_CATEGORY', payload: { id: stored[2].id, name: ' Desserts ', restaurantId: R } });
 
     await click(button('Edit Masala Chai'));
     type('Price', '45');
@@ -137,7 +141,7 @@ describe('offline', () => {
     expect(read<Category[]>(`pos_categories_${R}`).map((c) => c.id)).toEqual(['c-pizza', stored[2].id]);
     // Soda has no categoryId, only the category record: it goes too.
     expect(storedItems().map((i) => i.id)).toEqual(['m-marg', 'm-spicy']);
-    expect(queue().map((e) => e.type)).toEqual(['CREATE_CATEGORY', 'UPDATE_MENU_ITEM', 'DELETE_CATEGORY']);
+    expect((await queue()).map((e) => e.type)).toEqual(['CREATE_CATEGORY', 'UPDATE_MENU_ITEM', 'DELETE_CATEGORY']);
     // The filter still holds the deleted id: no pill is lit and the list is empty.
     expect(rowNames()).toEqual([]);
     expect(button('All Items').className).not.toContain('btn-primary');
@@ -151,7 +155,7 @@ describe('offline', () => {
     expect(window.confirm).toHaveBeenCalledWith('Are you sure you want to delete 2 selected items?');
     expect(alerts).toEqual(['Bulk delete in offline mode is not fully supported yet. Please reconnect to internet.']);
     expect(storedItems()).toEqual(items);
-    expect(queue()).toEqual([]);
+    expect((await queue())).toEqual([]);
     expect(button('Delete Selected (2)')).toBeTruthy();
   });
 
@@ -180,7 +184,7 @@ describe('offline', () => {
     expect(screen.getByLabelText<HTMLInputElement>('Item Name').value).toBe('Masala Chai');
     await submit();
     expect(storedItems().filter((i) => i.name === 'Masala Chai')).toHaveLength(2);
-    expect(queue().map((e) => e.type)).toEqual(['CREATE_MENU_ITEM']);
+    expect((await queue()).map((e) => e.type)).toEqual(['CREATE_MENU_ITEM']);
   });
 });
 
@@ -198,9 +202,15 @@ describe('online', () => {
     await renderMenu();
     await click(button('Drinks'));
     expect(pending).toHaveLength(2);
-    await act(async () => pending[1](items));
+    await act(async () => {
+      pending[1](items);
+      await drainTasks();
+    });
     expect(rowNames()).toEqual(['Masala Chai', 'Soda']);
-    await act(async () => pending[0](items));
+    await act(async () => {
+      pending[0](items);
+      await drainTasks();
+    });
     expect(rowNames()).toEqual(['Masala Chai', 'Soda']);
   });
 
@@ -217,7 +227,10 @@ describe('online', () => {
     fireEvent.change(screen.getByLabelText('Category'), { target: { value: 'c-drink' } });
     await submit();
     await submit();
-    await act(async () => finish());
+    await act(async () => {
+      finish();
+      await drainTasks();
+    });
     expect(create).toHaveBeenCalledTimes(1);
     expect(create).toHaveBeenCalledWith({ name: 'Tea', price: 0, categoryId: 'c-drink', image: '🍕', isAvailable: true, restaurantId: R });
     expect(screen.queryByRole('dialog')).toBeNull();
@@ -238,6 +251,6 @@ describe('online', () => {
     await click(button('Delete Soda'));
     expect(alerts).toEqual(['Failed to delete selected items.', 'Failed to delete']);
     expect(button('Delete Selected (1)')).toBeTruthy();
-    expect(queue()).toEqual([]);
+    expect((await queue())).toEqual([]);
   });
 });

@@ -4,6 +4,7 @@ import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Order, Table } from '../../lib/types';
 import { useAppStore } from '../../store/appStore';
+import { drainTasks } from '../keptFixture';
 
 const answers = vi.hoisted(() => ({ findOne: new Map<string, Promise<{ data: unknown }>>() }));
 
@@ -60,15 +61,33 @@ describe('cart loader', () => {
         <PosPage />
       </MemoryRouter>,
     );
-    await act(async () => {});
-    await act(async () => fireEvent.click(screen.getByTestId('table-tile-1')));
-    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Add More Order' })));
-    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Table 1 (Change)' })));
-    await act(async () => fireEvent.click(screen.getByTestId('table-tile-2')));
-    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Add More Order' })));
+    await act(drainTasks);
+    await act(async () => {
+      fireEvent.click(screen.getByTestId('table-tile-1'));
+      await drainTasks();
+    });
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Add More Order' }));
+      await drainTasks();
+    });
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Table 1 (Change)' }));
+      await drainTasks();
+    });
+    await act(async () => {
+      fireEvent.click(screen.getByTestId('table-tile-2'));
+      await drainTasks();
+    });
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Add More Order' }));
+      await drainTasks();
+    });
     expect(useAppStore.getState().currentOrder.map((l) => l.name)).toEqual(['Kulfi']);
 
-    await act(async () => first.resolve({ data: order('o-1', 'Lassi', 'TEN') }));
+    await act(async () => {
+      first.resolve({ data: order('o-1', 'Lassi', 'TEN') });
+      await drainTasks();
+    });
     expect(useAppStore.getState().currentOrder.map((l) => l.name)).toEqual(['Kulfi']);
     expect(screen.queryByText('TEN')).toBeNull();
   });
@@ -81,15 +100,21 @@ describe('cart loader', () => {
         <PosPage />
       </MemoryRouter>,
     );
-    await act(async () => {});
     // Entering with an occupied table fills its cart without asking.
+    await vi.waitFor(() => expect(useAppStore.getState().currentOrder.map((l) => [l.name, l.quantity])).toEqual([['Lassi', 2]]));
+    await act(drainTasks);
     expect(screen.queryByText('This table is currently occupied.')).toBeNull();
-    expect(useAppStore.getState().currentOrder.map((l) => [l.name, l.quantity])).toEqual([['Lassi', 2]]);
     expect(screen.getByText('8.333333333333332% Off applied')).toBeTruthy();
     expect(screen.getByText('Coupon Discount (8.333333333333332%)')).toBeTruthy();
 
-    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Table 1 (Change)' })));
-    await act(async () => fireEvent.click(screen.getByTestId('table-tile-2')));
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Table 1 (Change)' }));
+      await drainTasks();
+    });
+    await act(async () => {
+      fireEvent.click(screen.getByTestId('table-tile-2'));
+      await drainTasks();
+    });
     expect(useAppStore.getState().currentOrder.map((l) => l.name)).toEqual(['Lassi']);
   });
 });

@@ -5,6 +5,7 @@ import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Table } from '../../lib/types';
 import { useAppStore } from '../../store/appStore';
+import { drainTasks } from '../keptFixture';
 
 // The host installs its bridge before the page's script runs, so it must exist before any import.
 const host = vi.hoisted(() => {
@@ -47,7 +48,10 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const click = (element: HTMLElement) => act(async () => void fireEvent.click(element));
+const click = (element: HTMLElement) => act(async () => {
+    fireEvent.click(element);
+    await drainTasks();
+  });
 const logged = () => host.calls.map((c) => ({ ...c, order: JSON.parse(c.args.orderJson) as Record<string, unknown> }));
 
 async function placeOnTableOne() {
@@ -56,7 +60,7 @@ async function placeOnTableOne() {
       <PosPage />
     </MemoryRouter>,
   );
-  await act(async () => {});
+  await act(drainTasks);
   await click(screen.getByTestId('table-tile-1'));
   await click(screen.getByTestId('menu-card'));
   await click(screen.getByRole('button', { name: 'Place Order' }));
@@ -73,7 +77,10 @@ describe('order log', () => {
     expect(placed.order).not.toHaveProperty('timestamp');
     expect(String(placed.order.billNumber)).toMatch(/^OFF-\d{4}$/);
     expect(screen.queryByTestId('bill-document')).toBeNull();
-    await act(async () => host.answer());
+    await act(async () => {
+      host.answer();
+      await drainTasks();
+    });
     expect(screen.getByTestId('bill-document')).toBeTruthy();
 
     await click(within(screen.getByTestId('bill-document')).getByRole('button', { name: 'Go Back' }));
@@ -95,7 +102,10 @@ describe('order log', () => {
       isFinalBill: true,
       isDraft: false,
     });
-    await act(async () => host.answer());
+    await act(async () => {
+      host.answer();
+      await drainTasks();
+    });
     expect(screen.getByTestId('bill-document').textContent).toContain('STATUS: PAID / FINAL');
   });
 

@@ -7,6 +7,8 @@ import type { Category, Coupon, MenuItem, OfflineOrder, Restaurant, SyncQueueEnt
 import PosPage from '../../pages/pos/PosPage';
 import { useAppStore } from '../../store/appStore';
 import { recordAlerts } from '../recordAlerts';
+import { drainTasks, storedOrders, storedQueue } from '../keptFixture';
+import { browserKeptDb } from '../../sync/keptStore';
 
 const R = 'rest-1';
 const restaurant: Restaurant = { id: R, name: 'Bistro', gstPercentage: 5 };
@@ -28,8 +30,8 @@ const coupons: Coupon[] = [
 ];
 
 const read = <T,>(key: string): T => JSON.parse(localStorage.getItem(key) ?? 'null') as T;
-const queue = () => read<SyncQueueEntry[] | null>('offline_sync_queue') ?? [];
-const orders = () => read<OfflineOrder[] | null>('offline_orders_queue') ?? [];
+const queue = (): Promise<SyncQueueEntry[]> => storedQueue(browserKeptDb());
+const orders = (): Promise<OfflineOrder[]> => storedOrders(browserKeptDb());
 const storedTable = (id: string) => read<Table[]>(`pos_tables_${R}`).find((t) => t.id === id)!;
 
 let alerts: string[];
@@ -64,12 +66,13 @@ async function renderPos(state?: { tableId: string }) {
       </Routes>
     </MemoryRouter>,
   );
-  await act(async () => {});
+  await act(drainTasks);
 }
 
 const click = async (element: HTMLElement) => {
   await act(async () => {
     fireEvent.click(element);
+    await drainTasks();
   });
 };
 const button = (name: string | RegExp) => screen.getByRole('button', { name });
@@ -107,8 +110,8 @@ describe('order-taking screen offline', () => {
   it('places, updates and completes an order: one record, one CREATE_ORDER, one COMPLETE_PAYMENT', async () => {
     const events: string[] = [];
     const listener = () => {
-      // The queue, the order record and the tables copy are all written before the change is announced.
-      events.push(`${queue().length}:${orders().length}:${storedTable('t-1').status}`);
+      // The announcement comes once the order record, the queue and the tables copy are all kept.
+      void Promise.all([queue(), orders()]).then(([q, o]) => events.push(`${q.length}:${o.length}:${storedTable('t-1').status}`));
     };
     window.addEventListener('offline-order-queued', listener);
     await renderPos();
@@ -127,12 +130,12 @@ describe('order-taking screen offline', () => {
     expect(totalsText()).toBe('Subtotal₹240.50Coupon Discount (10%)- ₹24.05GST (5%)₹10.82Total₹227.27');
 
     await click(button('Place Order'));
-    const [placed] = orders();
+    const [placed] = (await orders());
     expect(placed).toMatchObject({ tableId: 't-1', tableName: '1', status: 'PENDING', couponCode: 'WELCOME10', isDraft: true });
     expect(placed.billNumber).toMatch(/^OFF-\d{4}$/);
     expect(storedTable('t-1')).toMatchObject({ status: 'OCCUPIED', currentOrderId: placed.id });
-    expect(queue().map((e) => e.type)).toEqual(['CREATE_ORDER']);
-    expect(queue()[0].payload).toEqual({
+    expect((await queue()).map((e) => e.type)).toEqual(['CREATE_ORDER']);
+    expect((await queue())[0].payload).toEqual({
       id: placed.id,
       restaurantId: R,
       tableId: 't-1',
@@ -159,21 +162,21 @@ describe('order-taking screen offline', () => {
 
     await addItem('Masala Chai');
     await click(button('Update Order'));
-    const [updated] = orders();
-    expect(orders()).toHaveLength(1);
+    const [updated] = (await orders());
+    expect((await orders())).toHaveLength(1);
     expect(updated.id).toBe(placed.id);
-    expect(queue()).toHaveLength(1);
-    expect((queue()[0].payload as { items: unknown[] }).items).toHaveLength(2);
-    expect(queue()[0].id).toBeDefined();
+    expect((await queue())).toHaveLength(1);
+    expect(((await queue())[0].payload as { items: unknown[] }).items).toHaveLength(2);
+    expect((await queue())[0].id).toBeDefined();
     // Still the same offline edit: a re-send of it replaces what the first send placed.
-    expect(queue()[0].payload).toMatchObject({ editId: placed.editId, baseItems: [] });
+    expect((await queue())[0].payload).toMatchObject({ editId: placed.editId, baseItems: [] });
 
     await click(within(screen.getByTestId('bill-document')).getByRole('button', { name: 'Go Back' }));
     await click(button('Complete & Print Bill'));
     expect(window.confirm).toHaveBeenCalledWith('Finalize this order and clear the table?');
-    expect(orders()[0]).toMatchObject({ status: 'COMPLETED', paymentMethod: 'CASH', isFinalBill: true, isDraft: false });
+    expect((await orders())[0]).toMatchObject({ status: 'COMPLETED', paymentMethod: 'CASH', isFinalBill: true, isDraft: false });
     expect(storedTable('t-1')).toMatchObject({ status: 'EMPTY', currentOrderId: null });
-    expect(queue().map((e) => [e.type, e.payload.id])).toEqual([
+    expect((await queue()).map((e) => [e.type, e.payload.id])).toEqual([
       ['CREATE_ORDER', placed.id],
       ['COMPLETE_PAYMENT', placed.id],
     ]);
@@ -216,7 +219,7 @@ describe('order-taking screen offline', () => {
     await click(screen.getByTestId('transfer-tile-2'));
     expect(alerts).toEqual(['Table transfer requires online connection.']);
     expect(screen.getByText('Select an empty table to transfer to')).toBeTruthy();
-    expect(localStorage.getItem('offline_sync_queue')).toBeNull();
+    expect(await queue()).toEqual([]);
     expect(storedTable('t-1').status).toBe('OCCUPIED');
   });
 
@@ -234,10 +237,10 @@ describe('order-taking screen offline', () => {
     await click(button('Add More Order'));
     await click(button('Complete & Print Bill'));
     expect(alerts).toEqual(['Failed to preview bill.', 'Failed to preview KOT.', 'Failed to complete order.']);
-    expect(localStorage.getItem('offline_sync_queue')).toBeNull();
+    expect(await queue()).toEqual([]);
     expect(storedTable('t-1').status).toBe('OCCUPIED');
     expect(screen.queryByTestId('bill-document')).toBeNull();
-    expect(localStorage.getItem('offline_orders_queue')).toBeNull();
+    expect(await orders()).toEqual([]);
   });
 
   it('a table freed offline keeps no order id under either key, so its next order is a new one', async () => {
@@ -257,9 +260,9 @@ describe('order-taking screen offline', () => {
     await pick('1');
     await addItem('Veg Biryani');
     await click(button('Place Order'));
-    const [placed] = orders();
+    const [placed] = (await orders());
     expect(placed.id).not.toBe('svc-order-9');
-    expect(queue().map((e) => [e.type, e.payload.id])).toEqual([
+    expect((await queue()).map((e) => [e.type, e.payload.id])).toEqual([
       ['COMPLETE_PAYMENT', 'svc-order-9'],
       ['CREATE_ORDER', placed.id],
     ]);

@@ -10,6 +10,7 @@ import PosPage from '../../pages/pos/PosPage';
 import { useAppStore } from '../../store/appStore';
 import { jsonAnswer } from '../jsonAnswer';
 import { recordAlerts } from '../recordAlerts';
+import { drainTasks } from '../keptFixture';
 
 const R = 'r-1';
 
@@ -122,10 +123,13 @@ async function renderPos() {
       <PosPage />
     </MemoryRouter>,
   );
-  await act(async () => {});
+  await act(drainTasks);
 }
 
-const click = (element: HTMLElement) => act(async () => void fireEvent.click(element));
+const click = (element: HTMLElement) => act(async () => {
+    fireEvent.click(element);
+    await drainTasks();
+  });
 const button = (name: string | RegExp) => screen.getByRole('button', { name });
 const cartNames = () => useAppStore.getState().currentOrder.map((line) => line.name);
 const errorTexts = () => errors.map((args) => args[0]);

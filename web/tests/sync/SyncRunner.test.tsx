@@ -4,6 +4,8 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import SyncRunner from '../../sync/SyncRunner';
 import type { SyncApi, SyncEnv } from '../../sync/syncRunner';
+import type { SyncQueueEntry } from '../../lib/types';
+import { freshKept, seed, storedDropped } from '../keptFixture';
 
 function setOnline(online: boolean) {
   Object.defineProperty(window.navigator, 'onLine', { configurable: true, get: () => online });
@@ -13,8 +15,10 @@ function fakeEnv() {
   const removeTable = vi.fn(async () => ({ data: {} }));
   const api = { removeTable } as unknown as SyncApi;
   const log = { error: vi.fn(), warn: vi.fn() };
+  const kept = freshKept();
   const env: SyncEnv = {
     api,
+    kept,
     storage: localStorage,
     events: window,
     isOnline: () => navigator.onLine,
@@ -22,11 +26,11 @@ function fakeEnv() {
     newId: () => crypto.randomUUID(),
     now: () => new Date(),
   };
-  return { env, removeTable, log };
+  return { env, removeTable, log, kept };
 }
 
-const queueOf = (n: number) =>
-  JSON.stringify(Array.from({ length: n }, (_, i) => ({ id: `e${i}`, type: 'DELETE_TABLE', payload: { id: `t${i}` }, timestamp: 'x' })));
+const queueOf = (n: number): SyncQueueEntry[] =>
+  Array.from({ length: n }, (_, i) => ({ id: `e${i}`, type: 'DELETE_TABLE', payload: { id: `t${i}` }, timestamp: 'x' }));
 
 afterEach(() => {
   vi.useRealTimers();
@@ -37,46 +41,52 @@ afterEach(() => {
 describe('SyncRunner in the header', () => {
   it('sets up listeners, interval and migration once under strict mode, and never syncs by itself', async () => {
     setOnline(true);
-    localStorage.setItem('offline_orders_queue', '{broken');
     const added = vi.spyOn(window, 'addEventListener');
     const removed = vi.spyOn(window, 'removeEventListener');
     const intervals = vi.spyOn(window, 'setInterval');
     const cleared = vi.spyOn(window, 'clearInterval');
-    const { env, removeTable, log } = fakeEnv();
+    const { env, removeTable, log, kept } = fakeEnv();
+    await seed(kept, { orders: [{ id: 'o1', tableId: 't1' }] as never });
     const view = render(<StrictMode><SyncRunner env={env} /></StrictMode>);
-    expect(log.error.mock.calls.filter(([text]) => text === 'Migration error for old queue:')).toHaveLength(1);
-    for (const type of ['online', 'offline', 'storage', 'offline-order-queued']) {
-      const net = added.mock.calls.filter(([t]) => t === type).length - removed.mock.calls.filter(([t]) => t === type).length;
-      expect(net, type).toBe(1);
-    }
+    await vi.waitFor(() => expect(log.error.mock.calls.filter(([text]) => text === 'Migration error for old queue:')).toHaveLength(1));
+    const net = (type: string) => added.mock.calls.filter(([t]) => t === type).length - removed.mock.calls.filter(([t]) => t === type).length;
+    expect(net('offline-order-queued')).toBe(1);
     expect(intervals.mock.calls.filter(([, ms]) => ms === 4000).length - cleared.mock.calls.length).toBe(1);
 
-    localStorage.setItem('offline_sync_queue', queueOf(1));
+    await seed(kept, { queue: queueOf(1) });
     await act(async () => window.dispatchEvent(new Event('offline-order-queued')));
-    expect(screen.getByRole('button').textContent).toBe('Sync (1 pending)');
+    await screen.findByRole('button', { name: 'Sync (1 pending)' });
     expect(removeTable).not.toHaveBeenCalled();
 
-    await act(async () => window.dispatchEvent(new Event('online')));
+    await act(async () => {
+      setOnline(false);
+      window.dispatchEvent(new Event('offline'));
+    });
+    await act(async () => {
+      setOnline(true);
+      window.dispatchEvent(new Event('online'));
+    });
+    await vi.waitFor(() => expect(screen.queryByRole('button')).toBeNull());
     expect(removeTable).toHaveBeenCalledTimes(1);
-    expect(screen.queryByRole('button')).toBeNull();
 
     view.unmount();
-    for (const type of ['online', 'offline', 'storage', 'offline-order-queued']) {
+    expect(net('offline-order-queued')).toBe(0);
+    for (const type of ['online', 'offline']) {
       expect(added.mock.calls.filter(([t]) => t === type).length).toBe(removed.mock.calls.filter(([t]) => t === type).length);
     }
   });
 
   it('shows the badge and the button by connection and pending count', async () => {
-    vi.useFakeTimers();
     setOnline(false);
-    const { env, removeTable } = fakeEnv();
+    window.dispatchEvent(new Event('offline'));
+    const { env, removeTable, kept } = fakeEnv();
     render(<SyncRunner env={env} />);
     expect(screen.getByText('Offline Mode')).toBeTruthy();
     expect(screen.queryByRole('button')).toBeNull();
 
-    localStorage.setItem('offline_sync_queue', queueOf(2));
-    await act(async () => vi.advanceTimersByTime(4000));
-    const button = screen.getByRole('button') as HTMLButtonElement;
+    await seed(kept, { queue: queueOf(2) });
+    await act(async () => window.dispatchEvent(new Event('offline-order-queued')));
+    const button = (await screen.findByRole('button')) as HTMLButtonElement;
     expect([button.textContent, button.disabled, button.title]).toEqual(['Sync (2 pending)', true, 'Connect to internet to sync']);
 
     await act(async () => {
@@ -84,23 +94,24 @@ describe('SyncRunner in the header', () => {
       window.dispatchEvent(new Event('online'));
     });
     expect(screen.getByText('Online')).toBeTruthy();
+    await vi.waitFor(() => expect(screen.queryByRole('button')).toBeNull());
     expect(removeTable).toHaveBeenCalledTimes(2);
-    expect(screen.queryByRole('button')).toBeNull();
   });
 
   it('the button starts a run and shows "Syncing..." while it lasts', async () => {
     setOnline(true);
-    localStorage.setItem('offline_sync_queue', queueOf(1));
-    const { env, removeTable } = fakeEnv();
+    const { env, removeTable, kept } = fakeEnv();
+    await seed(kept, { queue: queueOf(1) });
     let finish: () => void = () => {};
     removeTable.mockImplementation(() => new Promise((resolve) => (finish = () => resolve({ data: {} }))));
     render(<SyncRunner env={env} />);
-    const button = screen.getByRole('button') as HTMLButtonElement;
+    const button = (await screen.findByRole('button')) as HTMLButtonElement;
     expect(button.title).toBe('Sync pending offline orders to server');
     await userEvent.click(button);
-    expect([button.textContent, button.disabled]).toEqual(['Syncing...', true]);
+    await vi.waitFor(() => expect([button.textContent, button.disabled]).toEqual(['Syncing...', true]));
+    await vi.waitFor(() => expect(removeTable).toHaveBeenCalled());
     await act(async () => finish());
-    expect(screen.queryByRole('button')).toBeNull();
+    await vi.waitFor(() => expect(screen.queryByRole('button')).toBeNull());
   });
 });
 
@@ -114,12 +125,13 @@ describe('refused changes in the header', () => {
 
   it('shows how many wait, lists them, and sends one again or discards one only when the user says so', async () => {
     setOnline(true);
-    localStorage.setItem('offline_sync_dropped', JSON.stringify([refused('d1', 't1'), refused('d2', 't2')]));
-    const { env, removeTable } = fakeEnv();
+    const { env, removeTable, kept } = fakeEnv();
+    await seed(kept, { dropped: [refused('d1', 't1'), refused('d2', 't2')] as never });
     const confirm = vi.spyOn(window, 'confirm').mockReturnValueOnce(false).mockReturnValue(true);
     render(<SyncRunner env={env} />);
     const user = userEvent.setup();
-    await user.click(screen.getByRole('button', { name: '2 not sent' }));
+    await user.click(await screen.findByRole('button', { name: '2 not sent' }));
+    await vi.waitFor(() => expect(screen.getAllByRole('row')).toHaveLength(3));
     const rows = screen.getAllByRole('row').slice(1);
     expect(rows.map((r) => r.textContent)).toEqual([
       expect.stringContaining('Table removal'),
@@ -131,11 +143,11 @@ describe('refused changes in the header', () => {
     expect(confirm).toHaveBeenCalledWith('Discard this change? It will never reach the server.');
     expect(screen.getAllByRole('row')).toHaveLength(3);
     await user.click(screen.getAllByRole('button', { name: 'Discard' })[0]);
-    expect(screen.getByRole('button', { name: '1 not sent' })).toBeTruthy();
+    await screen.findByRole('button', { name: '1 not sent' });
 
     await user.click(screen.getByRole('button', { name: 'Send again' }));
     await vi.waitFor(() => expect(removeTable).toHaveBeenCalledWith('t2'));
-    expect(screen.queryByRole('button', { name: /not sent$/ })).toBeNull();
-    expect(localStorage.getItem('offline_sync_dropped')).toBeNull();
+    await vi.waitFor(() => expect(screen.queryByRole('button', { name: /not sent$/ })).toBeNull());
+    expect(await storedDropped(kept)).toEqual([]);
   });
 });

@@ -110,7 +110,7 @@ describe('loadWithLocalCopy', () => {
   it('a copy that cannot be stored is reported and the fetched data stay on screen', async () => {
     store('pos_categories_', 'old categories');
     const s = screen();
-    const full = { getItem: (k: string) => localStorage.getItem(k), removeItem: () => {}, setItem: () => {
+    const full = { getItem: (k: string) => localStorage.getItem(k), removeItem: () => {}, key: () => null, length: 0, setItem: () => {
       throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
     } };
     const l = log();

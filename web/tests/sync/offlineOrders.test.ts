@@ -1,54 +1,35 @@
 import { describe, expect, it } from 'vitest';
 import type { OfflineOrder } from '../../lib/types';
-import {
-  completeOfflineOrder,
-  findOfflineOrder,
-  readOfflineOrders,
-  removeOfflineOrders,
-  upsertOfflineOrder,
-} from '../../sync/offlineOrders';
+import { findOfflineOrder, orderRecords, readOfflineOrders } from '../../sync/offlineOrders';
+import { freshKept } from '../keptFixture';
 
 const order = (id: string, billNumber: string): OfflineOrder => ({
   id, restaurantId: 'r1', tableId: 't1', tableName: '1', status: 'PENDING', items: [], couponCode: null,
   discountAmount: 0, totalAmount: 100, taxAmount: 5, finalAmount: 105, billNumber, isDraft: true,
   createdAt: '2025-01-01T00:00:00.000Z', updatedAt: '2025-01-01T00:00:00.000Z',
 });
-const ids = () => readOfflineOrders().map((o) => `${o.id}:${o.billNumber}:${o.status}`);
 
-describe('offline_orders_queue', () => {
-  it('reads a missing or broken list as empty', () => {
-    expect(readOfflineOrders()).toEqual([]);
-    localStorage.setItem('offline_orders_queue', '{not json');
-    expect(readOfflineOrders()).toEqual([]);
-  });
-
-  it('upserts in place by id, else appends', () => {
-    upsertOfflineOrder(order('a', 'OFF-1111'));
-    upsertOfflineOrder(order('b', 'OFF-2222'));
-    upsertOfflineOrder(order('a', 'OFF-3333'));
-    expect(ids()).toEqual(['a:OFF-3333:PENDING', 'b:OFF-2222:PENDING']);
-  });
-
-  it('completes one record as a cash final bill and leaves the list alone for an unknown id', () => {
-    upsertOfflineOrder(order('a', 'OFF-1111'));
-    upsertOfflineOrder(order('b', 'OFF-2222'));
-    const before = localStorage.getItem('offline_orders_queue');
-    expect(completeOfflineOrder('zzz')).toBeNull();
-    expect(localStorage.getItem('offline_orders_queue')).toBe(before);
-    expect(completeOfflineOrder('b')).toMatchObject({
-      id: 'b', status: 'COMPLETED', paymentMethod: 'CASH', isFinalBill: true, isDraft: false, billNumber: 'OFF-2222',
+describe('the offline order records', () => {
+  it('upserts in place by id, else appends; completes one as a cash final bill; removes by id', async () => {
+    const kept = freshKept();
+    const ids = async () => (await readOfflineOrders(kept)).map((o) => `${o.id}:${o.billNumber}:${o.status}`);
+    expect(await ids()).toEqual([]);
+    await kept.change(async (tx) => {
+      const records = orderRecords(tx);
+      await records.upsert(order('b', 'OFF-2222'));
+      await records.upsert(order('a', 'OFF-1111'));
+      await records.upsert(order('b', 'OFF-3333'));
     });
-    expect(ids()).toEqual(['a:OFF-1111:PENDING', 'b:OFF-2222:COMPLETED']);
-    expect(findOfflineOrder('b')?.paymentMethod).toBe('CASH');
-    expect(findOfflineOrder('c')).toBeNull();
-  });
+    expect(await ids()).toEqual(['b:OFF-3333:PENDING', 'a:OFF-1111:PENDING']);
 
-  it('removes records by id', () => {
-    removeOfflineOrders(['a']);
-    expect(localStorage.getItem('offline_orders_queue')).toBeNull();
-    upsertOfflineOrder(order('a', 'OFF-1111'));
-    upsertOfflineOrder(order('b', 'OFF-2222'));
-    removeOfflineOrders(['a', 'x']);
-    expect(ids()).toEqual(['b:OFF-2222:PENDING']);
+    const completed = await kept.change(async (tx) => [await orderRecords(tx).complete('zzz'), await orderRecords(tx).complete('a')]);
+    expect(completed[0]).toBeNull();
+    expect(completed[1]).toMatchObject({ id: 'a', status: 'COMPLETED', paymentMethod: 'CASH', isFinalBill: true, isDraft: false, billNumber: 'OFF-1111' });
+    expect(await ids()).toEqual(['b:OFF-3333:PENDING', 'a:OFF-1111:COMPLETED']);
+    expect((await findOfflineOrder('a', kept))?.paymentMethod).toBe('CASH');
+    expect(await findOfflineOrder('c', kept)).toBeNull();
+
+    await kept.change((tx) => orderRecords(tx).remove(['b', 'x']));
+    expect(await ids()).toEqual(['a:OFF-1111:COMPLETED']);
   });
 });

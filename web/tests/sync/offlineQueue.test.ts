@@ -1,40 +1,34 @@
 import { describe, expect, it } from 'vitest';
 import type { SyncQueueEntry } from '../../lib/types';
 import {
+  browserQueueEnv,
   couponPayload,
   enqueueOperation,
-  enqueueOperations,
+  keepOfflineChange,
   menuItemPayload,
   tablePayload,
   type QueueEnv,
   type QueuedOperation,
 } from '../../sync/offlineQueue';
 import { orderEntryPayload } from '../../sync/orderFlow';
+import { freshKept, seed, storedQueue } from '../keptFixture';
 
-/** A queue env over a plain map, counting events, with predictable ids and times. */
-function fakeEnv(initial?: SyncQueueEntry[]) {
-  const data = new Map<string, string>();
-  if (initial) data.set('offline_sync_queue', JSON.stringify(initial));
-  const writes: string[] = [];
+/** A queue env over a database of its own, counting events, with predictable ids and times. */
+async function fakeEnv(initial?: SyncQueueEntry[]) {
+  const kept = freshKept();
+  if (initial) await seed(kept, { queue: initial });
   let events = 0;
   let counter = 0;
   const env: QueueEnv = {
-    storage: {
-      getItem: (k) => data.get(k) ?? null,
-      setItem: (k, v) => {
-        writes.push(k);
-        data.set(k, v);
-      },
-      removeItem: (k) => void data.delete(k),
-    },
+    kept,
+    storage: localStorage,
     events: { dispatchEvent: (e) => (e.type === 'offline-order-queued' && (events += 1), true) },
     newId: () => `new-${(counter += 1)}`,
     now: () => new Date('2025-06-01T10:00:00.000Z'),
   };
   return {
     env,
-    queue: (): SyncQueueEntry[] => JSON.parse(data.get('offline_sync_queue') ?? 'null'),
-    writes,
+    queue: () => storedQueue(kept),
     events: () => events,
   };
 }
@@ -58,7 +52,6 @@ interface Case {
   before: SyncQueueEntry[];
   change: QueuedOperation;
   after: string[];
-  written?: boolean;
   check?: (queue: SyncQueueEntry[]) => void;
 }
 
@@ -129,11 +122,10 @@ const cases: Case[] = [
     after: ['q1 COMPLETE_PAYMENT o2', 'new-1 COMPLETE_PAYMENT o1'],
   },
   {
-    name: 'a second COMPLETE_PAYMENT for the same id writes nothing',
+    name: 'a second COMPLETE_PAYMENT for the same id adds nothing',
     before: [entry('q1', 'COMPLETE_PAYMENT', { id: 'o1', paymentMethod: 'CASH' })],
     change: { type: 'COMPLETE_PAYMENT', payload: { id: 'o1', paymentMethod: 'CASH' } },
     after: ['q1 COMPLETE_PAYMENT o1'],
-    written: false,
   },
   {
     name: 'creations are appended without looking (even a repeated id)',
@@ -201,19 +193,19 @@ const cases: Case[] = [
 ];
 
 describe('enqueueOperation coalescing', () => {
-  it.each(cases)('$name', ({ before, change, after, written = true, check }) => {
-    const fake = fakeEnv(before);
-    enqueueOperation(change.type, change.payload as never, fake.env);
-    expect(shape(fake.queue())).toEqual(after);
-    expect(fake.writes.length).toBe(written ? 1 : 0);
+  it.each(cases)('$name', async ({ before, change, after, check }) => {
+    const fake = await fakeEnv(before);
+    await enqueueOperation(change.type, change.payload as never, fake.env);
+    const queue = await fake.queue();
+    expect(shape(queue)).toEqual(after);
     expect(fake.events()).toBe(1);
-    check?.(fake.queue());
+    check?.(queue);
   });
 
-  it('creates the queue on first use, with an entry of id, type, payload and time', () => {
-    const fake = fakeEnv();
-    enqueueOperation('CREATE_TABLE', tablePayload('t1', ' 12A ', 6, 'r1'), fake.env);
-    expect(fake.queue()).toEqual([
+  it('creates the queue on first use, with an entry of id, type, payload and time', async () => {
+    const fake = await fakeEnv();
+    await enqueueOperation('CREATE_TABLE', tablePayload('t1', ' 12A ', 6, 'r1'), fake.env);
+    expect(await fake.queue()).toEqual([
       {
         id: 'new-1',
         type: 'CREATE_TABLE',
@@ -240,31 +232,30 @@ describe('payloads', () => {
 });
 
 describe('batch form', () => {
-  it('appends without coalescing, writes once and announces once', () => {
-    const fake = fakeEnv([entry('q1', 'CREATE_CATEGORY', { id: 'c1', name: 'A', restaurantId: 'r1' })]);
-    enqueueOperations(
-      [
+  it('appends without coalescing and announces once', async () => {
+    const fake = await fakeEnv([entry('q1', 'CREATE_CATEGORY', { id: 'c1', name: 'A', restaurantId: 'r1' })]);
+    await keepOfflineChange(fake.env, (change) =>
+      change.enqueueAll([
         { type: 'CREATE_CATEGORY', payload: { id: 'c2', name: 'Desserts', restaurantId: 'r1' } },
         { type: 'CREATE_MENU_ITEM', payload: item('m1', 'Kulfi') },
         { type: 'CREATE_MENU_ITEM', payload: item('m1', 'Kulfi') },
-      ],
-      fake.env,
+      ]),
     );
-    expect(shape(fake.queue())).toEqual([
+    expect(shape(await fake.queue())).toEqual([
       'q1 CREATE_CATEGORY c1', 'new-1 CREATE_CATEGORY c2', 'new-2 CREATE_MENU_ITEM m1', 'new-3 CREATE_MENU_ITEM m1',
     ]);
-    expect([fake.writes.length, fake.events()]).toEqual([1, 1]);
+    expect(fake.events()).toBe(1);
   });
 });
 
-it('the browser default writes local storage and fires the window event', () => {
+it('the browser default keeps the page database and fires the window event', async () => {
   let heard = 0;
   const listener = () => (heard += 1);
   window.addEventListener('offline-order-queued', listener);
-  enqueueOperation('DELETE_TABLE', { id: 't1' });
+  await enqueueOperation('DELETE_TABLE', { id: 't1' });
   window.removeEventListener('offline-order-queued', listener);
   expect(heard).toBe(1);
-  const stored = JSON.parse(localStorage.getItem('offline_sync_queue') ?? '[]') as SyncQueueEntry[];
+  const stored = await storedQueue(browserQueueEnv().kept);
   expect(stored).toHaveLength(1);
   expect(stored[0].id).toMatch(/^[0-9a-f-]{36}$/);
   expect(stored[0].timestamp).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);

@@ -1,11 +1,13 @@
 // The order flow with a scripted service: which record a lookup gives, what an offline send
 // says it replaces, and what is left behind once the service has taken a queued change.
 import { AxiosError, AxiosHeaders, type AxiosResponse } from 'axios';
-import { describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { BillOrder, CartLine, OfflineOrder, Order, SyncQueueEntry, Table, User } from '../../lib/types';
 import { knownOrder, rememberOrder } from '../../sync/localCopies';
 import { keepDropped } from '../../sync/droppedEntries';
-import { upsertOfflineOrder } from '../../sync/offlineOrders';
+import type { KeptDb } from '../../sync/keptStore';
+import { orderRecords } from '../../sync/offlineOrders';
+import { freshKept, seed, storedOrders, storedQueue } from '../keptFixture';
 import {
   completeOrder,
   loadOrder,
@@ -19,6 +21,12 @@ import {
 } from '../../sync/orderFlow';
 
 const R = 'r1';
+let kept: KeptDb;
+beforeEach(() => {
+  kept = freshKept();
+});
+const keepRecord = (order: OfflineOrder) => seed(kept, { orders: [order] });
+const keepQueue = (entries: unknown[]) => seed(kept, { queue: entries as SyncQueueEntry[] });
 const user: User = { id: 'u1', name: 'Asha', email: 'a@x', role: 'STAFF', restaurantId: R };
 const paneer: CartLine = { id: 'm-paneer', name: 'Paneer', price: 250, quantity: 1 };
 const roll: CartLine = { id: 'm-roll', name: 'Spring Roll', price: 180, quantity: 1 };
@@ -45,7 +53,7 @@ function env(online: boolean, api: Partial<OrderFlowApi> = {}) {
       transferTable: vi.fn(async () => ({})),
       ...api,
     },
-    queue: { storage: localStorage, events: { dispatchEvent: () => true }, newId: () => `new-${(ids += 1)}`, now: () => new Date('2025-03-04T05:06:07.000Z') },
+    queue: { kept, storage: localStorage, events: { dispatchEvent: () => true }, newId: () => `new-${(ids += 1)}`, now: () => new Date('2025-03-04T05:06:07.000Z') },
     isOnline: () => online,
     log: { error: vi.fn(), warn: vi.fn() },
     logOrder: async (order) => void logged.push(order),
@@ -53,7 +61,7 @@ function env(online: boolean, api: Partial<OrderFlowApi> = {}) {
   return { env: e, logged };
 }
 
-const queue = () => JSON.parse(localStorage.getItem('offline_sync_queue') ?? '[]') as SyncQueueEntry[];
+const queue = () => storedQueue(kept);
 const table = (currentOrderId: string | null): Table => ({
   id: 't1', number: '7', status: currentOrderId ? 'OCCUPIED' : 'EMPTY', currentOrderId,
 });
@@ -70,7 +78,7 @@ describe('an offline placement says what it replaces', () => {
   it.each([
     {
       name: 'a new order on a free table: the whole order, on nothing',
-      prepare: () => {},
+      prepare: async () => {},
       tableOrder: null,
       cart: [paneer],
       payload: { id: 'new-1', editId: 'new-2', baseItems: [] },
@@ -78,7 +86,7 @@ describe('an offline placement says what it replaces', () => {
     },
     {
       name: 'an order read online before: the whole order, on the lines it was read with, under its bill number',
-      prepare: () => rememberOrder(R, serviceOrder('s1', [paneer])),
+      prepare: async () => rememberOrder(R, serviceOrder('s1', [paneer])),
       tableOrder: 's1',
       cart: [paneer, roll],
       payload: { id: 's1', editId: 'new-1', baseItems: [{ menuItemId: 'm-paneer', quantity: 1 }] },
@@ -86,7 +94,7 @@ describe('an offline placement says what it replaces', () => {
     },
     {
       name: 'an order this terminal never read: only what was added, on nothing known',
-      prepare: () => {},
+      prepare: async () => {},
       tableOrder: 's9',
       cart: [roll],
       payload: { id: 's9', editId: 'new-1' },
@@ -94,7 +102,7 @@ describe('an offline placement says what it replaces', () => {
     },
     {
       name: 'an order whose own earlier edit was sent: a new edit on the lines that edit left',
-      prepare: () => upsertOfflineOrder(offlineRecord('u1', { editId: 'old-edit', baseItems: [] })),
+      prepare: () => keepRecord(offlineRecord('u1', { editId: 'old-edit', baseItems: [] })),
       tableOrder: 'u1',
       cart: [{ ...paneer, quantity: 3 }],
       payload: { id: 'u1', editId: 'new-1', baseItems: [{ menuItemId: 'm-paneer', quantity: 2, price: 250 }] },
@@ -102,11 +110,15 @@ describe('an offline placement says what it replaces', () => {
     },
     {
       name: 'an order whose own earlier edit was refused: a new edit on what the service acknowledged, not on the refused lines',
-      prepare: () => {
-        upsertOfflineOrder(offlineRecord('u1', { editId: 'old-edit', baseItems: [] }));
-        keepDropped(
-          { entry: { id: 'q0', type: 'CREATE_ORDER', payload: { id: 'u1', editId: 'old-edit', baseItems: [] }, timestamp: '' }, status: 409, message: 'Table 7 is already occupied', droppedAt: '' },
-          localStorage,
+      prepare: async () => {
+        await keepRecord(offlineRecord('u1', { editId: 'old-edit', baseItems: [] }));
+        await kept.change((tx) =>
+          keepDropped(tx, {
+            entry: { id: 'q0', type: 'CREATE_ORDER', payload: { id: 'u1', editId: 'old-edit', baseItems: [] }, timestamp: '' },
+            status: 409,
+            message: 'Table 7 is already occupied',
+            droppedAt: '',
+          }),
         );
       },
       tableOrder: 'u1',
@@ -115,11 +127,11 @@ describe('an offline placement says what it replaces', () => {
       billNumber: /^OFF-\d{4}$/,
     },
   ])('$name', async ({ prepare, tableOrder, cart, payload, billNumber }) => {
-    prepare();
+    await prepare();
     const { env: e, logged } = env(false);
     const placed = await place(e, table(tableOrder), cart);
     expect(placed.mode).toBe('offline');
-    const sent = queue()[0].payload;
+    const sent = (await (await queue()))[0].payload;
     expect(sent).toMatchObject(payload);
     if (!('baseItems' in payload)) expect(sent).not.toHaveProperty('baseItems');
     expect(String(logged[0].billNumber)).toMatch(billNumber);
@@ -130,19 +142,20 @@ describe('an offline placement says what it replaces', () => {
     const { env: e } = env(false);
     await place(e, table('s1'), [paneer, roll]);
     await place(e, table('s1'), [{ ...paneer, quantity: 2 }, roll]);
-    expect(queue()).toHaveLength(1);
-    expect(queue()[0].payload).toMatchObject({ editId: 'new-1', baseItems: [{ menuItemId: 'm-paneer', quantity: 1 }] });
-    expect((queue()[0].payload.items as unknown[]).length).toBe(2);
+    const queued = await queue();
+    expect(queued).toHaveLength(1);
+    expect(queued[0].payload).toMatchObject({ editId: 'new-1', baseItems: [{ menuItemId: 'm-paneer', quantity: 1 }] });
+    expect((queued[0].payload.items as unknown[]).length).toBe(2);
   });
 
   it('online, an order whose edit is still queued joins that edit instead of going around the queue', async () => {
-    upsertOfflineOrder(offlineRecord('u1', { editId: 'e1', baseItems: [] }));
-    localStorage.setItem('offline_sync_queue', JSON.stringify([{ id: 'q1', type: 'CREATE_ORDER', payload: { id: 'u1', editId: 'e1', baseItems: [] }, timestamp: '' }]));
+    await keepRecord(offlineRecord('u1', { editId: 'e1', baseItems: [] }));
+    await keepQueue([{ id: 'q1', type: 'CREATE_ORDER', payload: { id: 'u1', editId: 'e1', baseItems: [] }, timestamp: '' }]);
     const { env: e } = env(true);
     const placed = await place(e, table('u1'), [{ ...paneer, quantity: 3 }]);
     expect(placed.mode).toBe('offline');
     expect(e.api.create).not.toHaveBeenCalled();
-    expect(queue()[0].payload).toMatchObject({ id: 'u1', editId: 'e1', items: [{ menuItemId: 'm-paneer', quantity: 3 }] });
+    expect((await (await queue()))[0].payload).toMatchObject({ id: 'u1', editId: 'e1', items: [{ menuItemId: 'm-paneer', quantity: 3 }] });
   });
 });
 
@@ -156,8 +169,8 @@ describe('looking an order up', () => {
     { name: 'online with a queued edit: the edit, without asking the service', online: true, record: true, queued: true, copy: false, expect: ['offline', 'record'] },
   ])('$name', async ({ online, record, queued, copy, expect: [source, which] }) => {
     if (copy) rememberOrder(R, serviceOrder('o1', [paneer], { billNumber: 'copy' as unknown as number }));
-    if (record) upsertOfflineOrder(offlineRecord('o1', { billNumber: 'record' }));
-    if (queued) localStorage.setItem('offline_sync_queue', JSON.stringify([{ id: 'q', type: 'CREATE_ORDER', payload: { id: 'o1' }, timestamp: '' }]));
+    if (record) await keepRecord(offlineRecord('o1', { billNumber: 'record' }));
+    if (queued) await keepQueue([{ id: 'q', type: 'CREATE_ORDER', payload: { id: 'o1' }, timestamp: '' }]);
     const { env: e } = env(online, { findOne: vi.fn(async () => ({ data: serviceOrder('o1', [paneer], { billNumber: 'online' as unknown as number }) })) });
     const found = await loadOrder(e, R, 'o1', 'Fallback:');
     expect(found?.source).toBe(source);
@@ -181,16 +194,16 @@ describe('completing offline', () => {
     expect(logged).toHaveLength(1);
     expect(logged[0]).toMatchObject({ id: 's1', status: 'COMPLETED', isFinalBill: true, finalAmount: 451.5 });
     expect(logged[0].items).toHaveLength(2);
-    expect(queue().map((q) => [q.type, q.payload.id])).toEqual([['COMPLETE_PAYMENT', 's1']]);
-    expect(queue()[0].payload).toMatchObject({ billedAmount: 451.5, paidAt: expect.any(String) });
-    expect(queue()[0].payload.billedItems).toHaveLength(2);
+    expect((await queue()).map((q) => [q.type, q.payload.id])).toEqual([['COMPLETE_PAYMENT', 's1']]);
+    expect((await queue())[0].payload).toMatchObject({ billedAmount: 451.5, paidAt: expect.any(String) });
+    expect((await queue())[0].payload.billedItems).toHaveLength(2);
   });
 
   it('an order this terminal holds no bill for is not paid blind', async () => {
     const { env: e, logged } = env(false);
     const done = await completeOrder(e, { restaurantId: R, orderId: 's9', tableId: 't1', tableName: '7', tables: [table('s9')], billOrder: null, billed: null });
     expect(done.mode).toBe('failed');
-    expect([queue(), logged]).toEqual([[], []]);
+    expect([await queue(), logged]).toEqual([[], []]);
   });
 });
 
@@ -222,23 +235,23 @@ describe('an online placement names its order and edit', () => {
     const { env: e } = env(true, { create: vi.fn().mockRejectedValue(error) });
     const placed = await place(e, table(null), [paneer]);
     expect(placed.mode).toBe(mode);
-    expect(queue().map((q) => [q.payload.id, q.payload.editId])).toEqual(queued);
+    expect((await queue()).map((q) => [q.payload.id, q.payload.editId])).toEqual(queued);
   });
 });
 
 describe('a paid order takes no more lines', () => {
   it.each([
-    { name: 'its payment is queued', prepare: () => localStorage.setItem('offline_sync_queue', JSON.stringify([{ id: 'q', type: 'COMPLETE_PAYMENT', payload: { id: 'o1' }, timestamp: '' }])) },
-    { name: 'its record is paid', prepare: () => upsertOfflineOrder(offlineRecord('o1', { status: 'COMPLETED' })) },
+    { name: 'its payment is queued', prepare: () => keepQueue([{ id: 'q', type: 'COMPLETE_PAYMENT', payload: { id: 'o1' }, timestamp: '' }]) },
+    { name: 'its record is paid', prepare: () => keepRecord(offlineRecord('o1', { status: 'COMPLETED' })) },
   ])('$name: refused here, nothing sent or queued', async ({ prepare }) => {
-    prepare();
-    const before = localStorage.getItem('offline_sync_queue');
+    await prepare();
+    const before = await queue();
     for (const online of [true, false]) {
       const { env: e } = env(online);
       expect(await place(e, table('o1'), [{ ...paneer, quantity: 2 }])).toEqual({ mode: 'refused', message: 'This order has already been paid' });
       expect(e.api.create).not.toHaveBeenCalled();
     }
-    expect(localStorage.getItem('offline_sync_queue')).toBe(before);
+    expect(await (await queue())).toEqual(before);
   });
 });
 
@@ -250,7 +263,7 @@ describe('an offline placement carries what its bill was priced with', () => {
       restaurantId: R, table: table('s1'), tables: [table('s1')], user, restaurant: { id: R, name: 'X', gstPercentage: '18' },
       cart: [paneer], couponCode: 'SAVE10', couponPercent: 10,
     });
-    expect(queue()[0].payload).toMatchObject({
+    expect((await queue())[0].payload).toMatchObject({
       couponCode: 'SAVE10', couponPercentage: 10, gstRate: 18, placedAt: expect.any(String),
       baseItems: [{ menuItemId: 'm-paneer', quantity: 1, price: 240 }],
       items: [{ menuItemId: 'm-paneer', quantity: 1, price: 250 }],
@@ -276,7 +289,7 @@ describe('completing online says what was billed', () => {
     });
     const done = await completeOrder(e, completion());
     expect(done).toMatchObject({ mode: 'refused', message, current: { id: 's1', finalAmount: 787.5, isDraft: true } });
-    expect([queue(), logged]).toEqual([[], []]);
+    expect([await queue(), logged]).toEqual([[], []]);
   });
 
   it('no answer: the payment is queued for the same order with the same bill, and the final bill shown', async () => {
@@ -284,7 +297,7 @@ describe('completing online says what was billed', () => {
     const { env: e, logged } = env(true, { completePayment: vi.fn().mockRejectedValue(noAnswer()) });
     const done = await completeOrder(e, completion());
     expect(done.mode).toBe('offline');
-    expect(queue().map((q) => [q.type, q.payload.id, q.payload.billedAmount])).toEqual([['COMPLETE_PAYMENT', 's1', 262.5]]);
+    expect((await queue()).map((q) => [q.type, q.payload.id, q.payload.billedAmount])).toEqual([['COMPLETE_PAYMENT', 's1', 262.5]]);
     expect(logged[0]).toMatchObject({ id: 's1', isFinalBill: true });
   });
 });
@@ -296,23 +309,23 @@ describe('after the service took a queued order change', () => {
     expect(knownOrder(R, 's5')?.id).toBe('s5');
   });
 
-  it('a payment removes the offline record and the copy under every id', () => {
-    upsertOfflineOrder(offlineRecord('u1'));
+  it('a payment removes the offline record and the copy under every id', async () => {
+    await keepRecord(offlineRecord('u1'));
     placementSynced(localStorage, 'u1', 'u1', serviceOrder('s5', [paneer]));
-    paymentSynced(localStorage, 'u1', 's5', serviceOrder('s5', [paneer], { status: 'COMPLETED' }));
-    expect(localStorage.getItem('offline_orders_queue')).toBe('[]');
+    await kept.change((tx) => paymentSynced(orderRecords(tx), localStorage, 'u1', 's5', serviceOrder('s5', [paneer], { status: 'COMPLETED' })));
+    expect(await storedOrders(kept)).toEqual([]);
     expect([knownOrder(R, 'u1'), knownOrder(R, 's5')]).toEqual([null, null]);
   });
 });
 
 describe('the order copies stay as many as the open orders', () => {
-  it('a fresh table list drops copies no table holds, unless their changes are still queued', () => {
+  it('a fresh table list drops copies no table holds, unless their changes are still queued', async () => {
     rememberOrder(R, serviceOrder('s1', [paneer]), ['u1']);
     rememberOrder(R, serviceOrder('s2', [paneer]));
     rememberOrder(R, serviceOrder('s3', [paneer]));
     rememberOrder('r2', serviceOrder('s4', [paneer]));
-    localStorage.setItem('offline_sync_queue', JSON.stringify([{ id: 'q', type: 'COMPLETE_PAYMENT', payload: { id: 's3' }, timestamp: '' }]));
-    tablesFetched(R, [table('s1'), { ...table(null), id: 't2' }]);
+    await keepQueue([{ id: 'q', type: 'COMPLETE_PAYMENT', payload: { id: 's3' }, timestamp: '' }]);
+    await tablesFetched(R, [table('s1'), { ...table(null), id: 't2' }], { kept, storage: localStorage });
     expect(['u1', 's1', 's2', 's3'].map((id) => knownOrder(R, id)?.id ?? null)).toEqual(['s1', 's1', null, 's3']);
     expect(knownOrder('r2', 's4')?.id).toBe('s4');
   });
@@ -338,14 +351,14 @@ describe('moving an order to another table', () => {
   });
 
   it('an offline edit of the order still queued moves along, so its replay seats the order where it went', async () => {
-    upsertOfflineOrder(offlineRecord('o-1', { editId: 'e1', baseItems: [] }));
-    localStorage.setItem('offline_sync_queue', JSON.stringify([
+    await keepRecord(offlineRecord('o-1', { editId: 'e1', baseItems: [] }));
+    await keepQueue([
       { id: 'q1', type: 'CREATE_ORDER', payload: { id: 'o-1', restaurantId: R, tableId: 't1', items: [], couponCode: null, editId: 'e1', baseItems: [] }, timestamp: '' },
-    ]));
+    ]);
     const { env: e } = env(true);
     await transferOrder(e, 'o-1', { id: 't-2', number: '2' });
-    expect(queue().map((q) => [q.id, q.payload.tableId, q.payload.editId])).toEqual([['q1', 't-2', 'e1']]);
-    expect(JSON.parse(localStorage.getItem('offline_orders_queue')!)[0]).toMatchObject({ tableId: 't-2', tableName: '2' });
+    expect((await (await queue())).map((q) => [q.id, q.payload.tableId, q.payload.editId])).toEqual([['q1', 't-2', 'e1']]);
+    expect((await storedOrders(kept))[0]).toMatchObject({ tableId: 't-2', tableName: '2' });
   });
 
   it.each([

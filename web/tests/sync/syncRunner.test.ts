@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
+import { browserQueueEnv, enqueueOperation } from '../../sync/offlineQueue';
 import type { SyncQueueEntry } from '../../lib/types';
 import {
   createSyncRunner,
@@ -8,6 +9,8 @@ import {
   type SyncEnv,
   type SyncIdMap,
 } from '../../sync/syncRunner';
+import type { KeptDb } from '../../sync/keptStore';
+import { freshKept, seed, storedDropped, storedIdMap, storedOrders, storedQueue } from '../keptFixture';
 
 const answered = (status: number, data: unknown) => ({
   isAxiosError: true,
@@ -78,13 +81,13 @@ function fakeService() {
   const calls: string[] = [];
   let next = 100;
   const failures = new Map<string, unknown[]>();
-  const hooks = new Map<string, () => void>();
-  const handle = (name: string, detail: string, body?: Record<string, unknown>) => {
+  const hooks = new Map<string, () => unknown>();
+  const handle = async (name: string, detail: string, body?: Record<string, unknown>) => {
     calls.push(`${name} ${detail}`);
-    hooks.get(name)?.();
+    await hooks.get(name)?.();
     const queued = failures.get(name);
-    if (queued?.length) return Promise.reject(queued.shift());
-    return Promise.resolve({ data: body ? { ...body, id: `s${(next += 1)}` } : { ok: true } });
+    if (queued?.length) throw queued.shift();
+    return { data: body ? { ...body, id: `s${(next += 1)}` } : { ok: true } };
   };
   const api: SyncApi = {
     createOrder: (b) => handle('createOrder', `${b.id} table=${b.tableId} items=${JSON.stringify(b.items)}`, b),
@@ -103,21 +106,22 @@ function fakeService() {
     api,
     calls,
     failNext: (name: string, error: unknown) => failures.set(name, [...(failures.get(name) ?? []), error]),
-    during: (name: string, effect: () => void) => hooks.set(name, effect),
+    during: (name: string, effect: () => unknown) => hooks.set(name, effect),
   };
 }
 
-function setup(entries?: Array<[string, Record<string, unknown>]>, online = true) {
-  if (entries) {
-    const queue = entries.map(([type, payload], i) => ({ id: `e${i + 1}`, type, payload, timestamp: '2025-01-01T00:00:00.000Z' }));
-    localStorage.setItem('offline_sync_queue', JSON.stringify(queue));
-  }
+const asEntries = (entries: Array<[string, Record<string, unknown>]>) =>
+  entries.map(([type, payload], i) => ({ id: `e${i + 1}`, type, payload, timestamp: '2025-01-01T00:00:00.000Z' }) as SyncQueueEntry);
+
+async function setup(entries?: Array<[string, Record<string, unknown>]>, online = true, kept: KeptDb = freshKept()) {
+  if (entries) await seed(kept, { queue: asEntries(entries) });
   const service = fakeService();
   let events = 0;
   let ids = 0;
   const log = { error: vi.fn(), warn: vi.fn() };
   const env: SyncEnv = {
     api: service.api,
+    kept,
     storage: localStorage,
     events: { dispatchEvent: (e) => (e.type === 'offline-orders-synced' && (events += 1), true) },
     isOnline: () => online,
@@ -127,86 +131,90 @@ function setup(entries?: Array<[string, Record<string, unknown>]>, online = true
   };
   const states: Array<{ pending: number; syncing: boolean }> = [];
   const runner = createSyncRunner(env, (s) => states.push(s));
-  return { service, runner, log, states, events: () => events, env };
+  return {
+    service, runner, log, states, events: () => events, env, kept,
+    queue: () => storedQueue(kept),
+    queueTypes: async () => (await storedQueue(kept)).map((e) => `${e.type} ${String(e.payload.id)}`),
+    idMap: () => storedIdMap(kept),
+    dropped: () => storedDropped(kept),
+  };
 }
-
-const stored = (key: string) => JSON.parse(localStorage.getItem(key) ?? 'null');
-const queueTypes = () => (stored('offline_sync_queue') as SyncQueueEntry[]).map((e) => `${e.type} ${String(e.payload.id)}`);
 
 const order = (id: string, tableId: string, items = [{ menuItemId: 'm1', quantity: 1, price: 50 }]) =>
   ({ id, restaurantId: 'r1', tableId, items, couponCode: null });
 
 describe('runSync', () => {
   it('replays a table → order → payment chain with the service ids', async () => {
-    localStorage.setItem('offline_orders_queue', JSON.stringify([{ id: 'u-o', status: 'COMPLETED' }, { id: 'other' }]));
-    const s = setup([
+    const s = await setup([
       ['CREATE_TABLE', { id: 'u-t', number: '9', capacity: 4, restaurantId: 'r1', status: 'EMPTY' }],
       ['CREATE_ORDER', order('u-o', 'u-t')],
       ['COMPLETE_PAYMENT', { id: 'u-o', paymentMethod: 'CASH' }],
     ]);
+    await seed(s.kept, { orders: [{ id: 'u-o', status: 'COMPLETED' }, { id: 'other' }] as never });
     await s.runner.runSync();
     expect(s.service.calls).toEqual([
       'createTable u-t',
       'createOrder u-o table=s101 items=[{"menuItemId":"m1","quantity":1,"price":50}]',
       'completePayment s102 CASH',
     ]);
-    expect(stored('offline_sync_queue')).toEqual([]);
-    expect(stored('offline_orders_queue')).toEqual([{ id: 'other' }]);
-    expect(localStorage.getItem('offline_sync_id_map')).toBeNull();
+    expect(await s.queue()).toEqual([]);
+    expect(await storedOrders(s.kept)).toEqual([{ id: 'other' }]);
+    expect(await s.idMap()).toEqual([]);
     expect(s.events()).toBe(1);
     expect(s.states.at(-1)).toEqual({ pending: 0, syncing: false, dropped: 0 });
     expect(s.states[0]).toEqual({ pending: 0, syncing: true, dropped: 0 });
   });
 
   it('stops at a call without answer, keeps the entry first and the map across a restart', async () => {
-    const first = setup([
+    const first = await setup([
       ['CREATE_TABLE', { id: 'u-t', number: '9', capacity: 4, restaurantId: 'r1', status: 'EMPTY' }],
       ['CREATE_ORDER', order('u-o', 'u-t')],
       ['DELETE_COUPON', { id: 'k1' }],
     ]);
     first.service.failNext('createOrder', noAnswer());
     await first.runner.runSync();
-    expect(queueTypes()).toEqual(['CREATE_ORDER u-o', 'DELETE_COUPON k1']);
-    expect(stored('offline_sync_id_map')).toEqual([['u-t', 's101']]);
+    expect(await first.queueTypes()).toEqual(['CREATE_ORDER u-o', 'DELETE_COUPON k1']);
+    expect(await first.idMap()).toEqual([['u-t', 's101']]);
     expect(first.events()).toBe(1);
     expect(first.log.error).toHaveBeenCalledWith('Sync error for item:', expect.objectContaining({ id: 'e2' }), 'no answer from the service');
 
-    const restarted = setup();
+    const restarted = await setup(undefined, true, first.kept);
     await restarted.runner.runSync();
     expect(restarted.service.calls[0]).toMatch(/^createOrder u-o table=s101 /);
-    expect(stored('offline_sync_queue')).toEqual([]);
-    expect(localStorage.getItem('offline_sync_id_map')).toBeNull();
+    expect(await restarted.queue()).toEqual([]);
+    expect(await restarted.idMap()).toEqual([]);
   });
 
   it.each([
     ['a 500 that names no duplicate', answered(500, { error: 'x', message: 'duplicate' })],
     ['a 401', answered(401, { message: 'Unauthorized' })],
+    ['no answer', noAnswer()],
     ['a 503', answered(503, 'Service Unavailable')],
   ])('stops at %s with the entry first', async (_name, error) => {
-    const s = setup([['DELETE_TABLE', { id: 't1' }], ['DELETE_TABLE', { id: 't2' }]]);
+    const s = await setup([['DELETE_TABLE', { id: 't1' }], ['DELETE_TABLE', { id: 't2' }]]);
     s.service.failNext('removeTable', error);
     await s.runner.runSync();
-    expect(queueTypes()).toEqual(['DELETE_TABLE t1', 'DELETE_TABLE t2']);
+    expect(await s.queueTypes()).toEqual(['DELETE_TABLE t1', 'DELETE_TABLE t2']);
     expect(s.events()).toBe(0);
     expect(s.log.warn).not.toHaveBeenCalled();
   });
 
   it('drops a 404 for good but keeps it aside, and goes on with the next entries', async () => {
-    const s = setup([
+    const s = await setup([
       ['CREATE_ORDER', order('u-o', 'gone-table')],
       ['CREATE_COUPON', { id: 'u-k', code: 'FEST', discountPercentage: 5, restaurantId: 'r1' }],
     ]);
     s.service.failNext('createOrder', answered(404, { message: 'Table not found' }));
     await s.runner.runSync();
     expect(s.service.calls.map((c) => c.split(' ')[0])).toEqual(['createOrder', 'createCoupon']);
-    expect(stored('offline_sync_queue')).toEqual([]);
+    expect(await s.queue()).toEqual([]);
     expect(s.events()).toBe(1);
     expect(s.log.warn).toHaveBeenCalledWith(
       'Permanent error detected. Skipping and discarding this invalid item to unblock the queue:',
       expect.objectContaining({ id: 'e1', type: 'CREATE_ORDER' }),
       'Table not found',
     );
-    expect(stored('offline_sync_dropped')).toEqual([
+    expect(await s.dropped()).toEqual([
       {
         entry: { id: 'e1', type: 'CREATE_ORDER', payload: order('u-o', 'gone-table'), timestamp: '2025-01-01T00:00:00.000Z' },
         status: 404,
@@ -217,39 +225,38 @@ describe('runSync', () => {
   });
 
   it('still announces a run in which every entry was dropped', async () => {
-    const s = setup([['DELETE_MENU_ITEM', { id: 'a' }], ['DELETE_MENU_ITEM', { id: 'b' }]]);
+    const s = await setup([['DELETE_MENU_ITEM', { id: 'a' }], ['DELETE_MENU_ITEM', { id: 'b' }]]);
     s.service.failNext('deleteMenuItem', answered(500, 'SQLITE_CONSTRAINT: FOREIGN KEY constraint failed'));
     s.service.failNext('deleteMenuItem', answered(422, {}));
     await s.runner.runSync();
-    expect(stored('offline_sync_queue')).toEqual([]);
-    expect(stored('offline_sync_dropped')).toHaveLength(2);
+    expect(await s.queue()).toEqual([]);
+    expect(await s.dropped()).toHaveLength(2);
     expect(s.events()).toBe(1);
   });
 
   it('sends an entry appended during the run in the same run', async () => {
-    const s = setup([['DELETE_TABLE', { id: 't1' }]]);
-    s.service.during('removeTable', () => {
-      const queue = stored('offline_sync_queue');
-      if (queue.length === 1) {
-        queue.push({ id: 'late', type: 'DELETE_COUPON', payload: { id: 'k1' }, timestamp: 'x' });
-        localStorage.setItem('offline_sync_queue', JSON.stringify(queue));
+    const s = await setup([['DELETE_TABLE', { id: 't1' }]]);
+    s.service.during('removeTable', async () => {
+      if ((await s.queue()).length === 1) {
+        await seed(s.kept, { queue: [{ id: 'late', type: 'DELETE_COUPON', payload: { id: 'k1' }, timestamp: 'x' }] });
       }
     });
     await s.runner.runSync();
     expect(s.service.calls).toEqual(['removeTable t1', 'removeCoupon k1']);
-    expect(stored('offline_sync_queue')).toEqual([]);
+    expect(await s.queue()).toEqual([]);
   });
 
   it('sends a payload changed during its call again, as the same edit, so the service replaces what the first send placed', async () => {
     const edit = { editId: 'edit-1', baseItems: [] };
-    const s = setup([['CREATE_ORDER', { ...order('u-o', 't1'), ...edit }]]);
+    const s = await setup([['CREATE_ORDER', { ...order('u-o', 't1'), ...edit }]]);
     let replaced = false;
-    s.service.during('createOrder', () => {
+    s.service.during('createOrder', async () => {
       if (replaced) return;
       replaced = true;
-      const queue = stored('offline_sync_queue');
-      queue[0].payload = { ...order('u-o', 't1', [{ menuItemId: 'm1', quantity: 3, price: 50 }]), ...edit };
-      localStorage.setItem('offline_sync_queue', JSON.stringify(queue));
+      await enqueueOperation('CREATE_ORDER', { ...order('u-o', 't1', [{ menuItemId: 'm1', quantity: 3, price: 50 }]), ...edit }, {
+        ...browserQueueEnv(),
+        kept: s.kept,
+      });
     });
     const sent: unknown[] = [];
     const create = s.service.api.createOrder;
@@ -259,39 +266,32 @@ describe('runSync', () => {
       { ...order('u-o', 't1'), ...edit },
       { ...order('s101', 't1', [{ menuItemId: 'm1', quantity: 3, price: 50 }]), ...edit },
     ]);
-    expect(stored('offline_sync_queue')).toEqual([]);
+    expect(await s.queue()).toEqual([]);
   });
 
   it('a damaged pair in the stored id map is skipped, not a reason to stop every run', async () => {
-    const s = setup();
     localStorage.setItem(
       'offline_sync_queue',
       JSON.stringify([{ id: 'e1', type: 'DELETE_TABLE', payload: { id: 'u-t' }, timestamp: 'x' }]),
     );
     localStorage.setItem('offline_sync_id_map', JSON.stringify([null, ['u-t', 's7'], [1, 2]]));
+    const s = await setup(undefined, true, freshKept(localStorage));
     await s.runner.runSync();
     expect(s.service.calls).toEqual(['removeTable s7']);
-    expect(stored('offline_sync_queue')).toEqual([]);
+    expect(await s.queue()).toEqual([]);
   });
 
-  it.each([
-    ['as JSON writes it', (queue: unknown) => JSON.stringify(queue)],
-    ['in another layout', (queue: unknown) => JSON.stringify(queue, null, 2)],
-  ])('before each call storage holds the entries not yet settled and the map so far, stored %s', async (_name, write) => {
-    const s = setup();
-    const queue = [
+  it('before each call storage holds the entries not yet settled and the map so far', async () => {
+    const s = await setup([
       ['CREATE_TABLE', { id: 'u-t', number: '9', capacity: 4, restaurantId: 'r1', status: 'EMPTY' }],
       ['CREATE_ORDER', order('u-o', 'u-t')],
       ['COMPLETE_PAYMENT', { id: 'u-o', paymentMethod: 'CASH' }],
       ['DELETE_TABLE', { id: 'u-t' }],
-    ].map(([type, payload], i) => ({ id: `e${i + 1}`, type, payload, timestamp: 'x' }));
-    localStorage.setItem('offline_sync_queue', write(queue));
-    localStorage.setItem('offline_sync_id_map', JSON.stringify([['old', 's1']]));
+    ]);
+    await seed(s.kept, { idMap: [['old', 's1']] });
     const seen: unknown[] = [];
     for (const name of ['createTable', 'createOrder', 'completePayment', 'removeTable']) {
-      s.service.during(name, () => seen.push([
-        (stored('offline_sync_queue') as SyncQueueEntry[]).map((e) => e.id), stored('offline_sync_id_map'),
-      ]));
+      s.service.during(name, async () => seen.push([(await s.queue()).map((e) => e.id), await s.idMap()]));
     }
     await s.runner.runSync();
     expect(seen).toEqual([
@@ -301,69 +301,48 @@ describe('runSync', () => {
       [['e4'], [['old', 's1'], ['u-t', 's101'], ['u-o', 's102'], ['s102', 's103']]],
     ]);
     expect(s.service.calls.at(-1)).toBe('removeTable s101');
-    expect(stored('offline_sync_queue')).toEqual([]);
-    expect(localStorage.getItem('offline_sync_id_map')).toBeNull();
-  });
-
-  it('removes every entry sharing the settled entry\'s id', async () => {
-    const s = setup([['DELETE_TABLE', { id: 't1' }], ['DELETE_COUPON', { id: 'k1' }], ['DELETE_TABLE', { id: 't1' }]]);
-    const queue = stored('offline_sync_queue') as SyncQueueEntry[];
-    queue[2].id = 'e1';
-    localStorage.setItem('offline_sync_queue', JSON.stringify(queue));
-    await s.runner.runSync();
-    expect(s.service.calls).toEqual(['removeTable t1', 'removeCoupon k1']);
-    expect(stored('offline_sync_queue')).toEqual([]);
+    expect(await s.queue()).toEqual([]);
+    expect(await s.idMap()).toEqual([]);
   });
 
   it('removes an unknown entry type without a call', async () => {
-    const s = setup([['PRINT_RECEIPT', { id: 'x' }], ['DELETE_TABLE', { id: 't1' }]]);
+    const s = await setup([['PRINT_RECEIPT', { id: 'x' }], ['DELETE_TABLE', { id: 't1' }]]);
     await s.runner.runSync();
     expect(s.service.calls).toEqual(['removeTable t1']);
-    expect(stored('offline_sync_queue')).toEqual([]);
+    expect(await s.queue()).toEqual([]);
     expect(s.events()).toBe(1);
   });
 
   it('runs one at a time, and not at all offline, without a queue or with an empty one', async () => {
-    const s = setup([['DELETE_TABLE', { id: 't1' }]]);
+    const s = await setup([['DELETE_TABLE', { id: 't1' }]]);
     await Promise.all([s.runner.runSync(), s.runner.runSync()]);
     expect(s.service.calls).toEqual(['removeTable t1']);
     await s.runner.runSync();
-    expect(s.states.filter((st) => st.syncing)).toHaveLength(2);
-    const offline = setup([['DELETE_TABLE', { id: 't1' }]], false);
+    // one run began, and the call on an empty queue began none
+    expect(s.states.filter((st, i) => st.syncing && !s.states[i - 1]?.syncing)).toHaveLength(1);
+    const offline = await setup([['DELETE_TABLE', { id: 't1' }]], false);
     await offline.runner.runSync();
-    localStorage.removeItem('offline_sync_queue');
-    const missing = setup();
+    const missing = await setup();
     await missing.runner.runSync();
     expect([offline.service.calls, offline.states, missing.states]).toEqual([[], [], []]);
   });
 
   it('sends nothing while another page of the same storage holds the run', async () => {
-    const s = setup([['DELETE_TABLE', { id: 't1' }]]);
+    const s = await setup([['DELETE_TABLE', { id: 't1' }]]);
     s.env.exclusive = async () => false;
     await s.runner.runSync();
     expect([s.service.calls, s.states.some((st) => st.syncing)]).toEqual([[], false]);
   });
 
-  it('records a mapping beside those another page stored during the run', async () => {
-    const s = setup([
-      ['CREATE_TABLE', { id: 'u-t', number: '5', capacity: 4, restaurantId: 'r1', status: 'EMPTY' }],
-      ['DELETE_COUPON', { id: 'k1' }],
-    ]);
-    s.service.during('createTable', () => localStorage.setItem('offline_sync_id_map', JSON.stringify([['u-other', 's-other']])));
-    s.service.failNext('removeCoupon', new Error('network down'));
-    await s.runner.runSync();
-    expect(stored('offline_sync_id_map')).toEqual([['u-other', 's-other'], ['u-t', 's101']]);
-  });
-
   it('a runner of a shell shown again waits for the run still finishing', async () => {
-    const old = setup([['DELETE_TABLE', { id: 't1' }]]);
-    const fresh = setup();
+    const old = await setup([['DELETE_TABLE', { id: 't1' }]]);
+    const fresh = await setup(undefined, true, old.kept);
     await Promise.all([old.runner.runSync(), fresh.runner.runSync()]);
     expect([old.service.calls, fresh.service.calls]).toEqual([['removeTable t1'], []]);
   });
 
   it('never writes the token or request headers to the console', async () => {
-    const s = setup([['DELETE_TABLE', { id: 't1' }], ['DELETE_TABLE', { id: 't2' }]]);
+    const s = await setup([['DELETE_TABLE', { id: 't1' }], ['DELETE_TABLE', { id: 't2' }]]);
     s.service.failNext('removeTable', answered(404, { message: 'Table not found' }));
     s.service.failNext('removeTable', noAnswer());
     await s.runner.runSync();
@@ -372,16 +351,8 @@ describe('runSync', () => {
     expect(logged).not.toMatch(/secret-token|Authorization|headers/);
   });
 
-  it('ends without the event when the stored queue cannot be read', async () => {
-    localStorage.setItem('offline_sync_queue', '[{"id":');
-    const s = setup();
-    await s.runner.runSync();
-    expect(s.log.error).toHaveBeenCalledWith('Failed to sync offline queue:', expect.any(String));
-    expect(s.events()).toBe(0);
-  });
-
   it('maps two offline orders separately so each payment reaches its own order', async () => {
-    const s = setup([
+    const s = await setup([
       ['CREATE_ORDER', order('u-a', 't1')],
       ['CREATE_ORDER', order('u-b', 't2')],
       ['COMPLETE_PAYMENT', { id: 'u-b', paymentMethod: '' }],
@@ -399,11 +370,11 @@ describe('migrateOfflineOrders and recountPending', () => {
     { id: 'o1', restaurantId: 'r1', tableId: 't1', items: [], status: 'COMPLETED' },
   ];
 
-  it('queues each old-format order once, with a payment after a completed one, and only while no queue exists', () => {
+  it('queues each old-format order once, with a payment after a completed one, and only while no queue existed', async () => {
     localStorage.setItem('offline_orders_queue', JSON.stringify(records));
-    const s = setup();
-    s.runner.migrateOfflineOrders();
-    expect(stored('offline_sync_queue')).toEqual([
+    const s = await setup(undefined, true, freshKept(localStorage));
+    await s.runner.migrateOfflineOrders();
+    expect(await s.queue()).toEqual([
       {
         id: 'm1', type: 'CREATE_ORDER', timestamp: '2025-02-03T04:05:06.007Z',
         payload: { id: 'o1', restaurantId: 'r1', tableId: 't1', items: [{ menuItemId: 'm1', quantity: 2, price: 50 }], couponCode: 'WELCOME10' },
@@ -414,24 +385,25 @@ describe('migrateOfflineOrders and recountPending', () => {
       },
       { id: 'm3', type: 'COMPLETE_PAYMENT', timestamp: '2025-02-03T04:05:06.007Z', payload: { id: 'o2', paymentMethod: 'CASH' } },
     ]);
-    expect(s.runner.recountPending()).toBe(3);
-    s.runner.migrateOfflineOrders();
-    expect(stored('offline_sync_queue')).toHaveLength(3);
+    expect(await s.runner.recountPending()).toBe(3);
+    await s.runner.migrateOfflineOrders();
+    expect(await s.queue()).toHaveLength(3);
   });
 
-  it('adds nothing when the queue key exists, even empty', () => {
+  it('adds nothing when the older version kept a queue, even an empty one', async () => {
     localStorage.setItem('offline_orders_queue', JSON.stringify(records));
     localStorage.setItem('offline_sync_queue', '[]');
-    setup().runner.migrateOfflineOrders();
-    expect(stored('offline_sync_queue')).toEqual([]);
+    const s = await setup(undefined, true, freshKept(localStorage));
+    await s.runner.migrateOfflineOrders();
+    expect(await s.queue()).toEqual([]);
   });
 
-  it('stores nothing when a record cannot be converted', () => {
+  it('stores nothing when a record cannot be converted', async () => {
     localStorage.setItem('offline_orders_queue', JSON.stringify([{ id: 'o1', tableId: 't1' }]));
-    const s = setup();
-    s.runner.migrateOfflineOrders();
-    expect(localStorage.getItem('offline_sync_queue')).toBeNull();
-    expect(s.log.error).toHaveBeenCalledWith('Migration error for old queue:', 'order o1 has no list of items');
-    expect(s.runner.recountPending()).toBe(0);
+    const s = await setup(undefined, true, freshKept(localStorage));
+    await s.runner.migrateOfflineOrders();
+    expect(await s.queue()).toEqual([]);
+    expect(s.log.error).toHaveBeenCalledWith('Migration error for old queue:', expect.stringContaining('order o1 has no list of items'));
+    expect(await s.runner.recountPending()).toBe(0);
   });
 });

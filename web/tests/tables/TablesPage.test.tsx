@@ -11,6 +11,7 @@ import { useAppStore } from '../../store/appStore';
 import { knownOrder, rememberOrder } from '../../sync/localCopies';
 import { jsonAnswer } from '../jsonAnswer';
 import { recordAlerts } from '../recordAlerts';
+import { drainTasks } from '../keptFixture';
 
 const R = 'r-1';
 
@@ -85,10 +86,13 @@ async function renderFloor() {
       <TablesPage />
     </MemoryRouter>,
   );
-  await act(async () => {});
+  await act(drainTasks);
 }
 
-const click = (element: HTMLElement) => act(async () => void fireEvent.click(element));
+const click = (element: HTMLElement) => act(async () => {
+    fireEvent.click(element);
+    await drainTasks();
+  });
 const button = (name: string | RegExp) => screen.getByRole('button', { name });
 const card = (number: string) => screen.getByTestId(`floor-table-${number}`).querySelector('button')!;
 const hold = (call: string) => held.set(call, []);

@@ -1,0 +1,264 @@
+// The terminal's unsent work (the offline queue, the order records, the changes the service
+// refused and the id map) lives in one IndexedDB database: every change is one transaction,
+// which the browser runs one at a time across all windows of this storage, and a change counts
+// as made only once its transaction has been committed to the disk.
+import type { KeyValueStorage } from '../lib/storage';
+
+export const KEPT_DB_NAME = 'plovani-offline';
+const KEPT_DB_VERSION = 1;
+
+export const KEPT_STORE = {
+  /** SyncQueueEntry values under increasing numbers: the queue, oldest first. */
+  queue: 'queue',
+  /** `{ seq, order }` under the order's id; `seq` keeps the order of first placement. */
+  orders: 'orders',
+  /** `[offline id, service id]` pairs in the order they were recorded. */
+  idMap: 'idMap',
+  /** Small values: the dropped list and the queue's bookkeeping. */
+  kv: 'kv',
+} as const;
+
+const ALL_STORES = Object.values(KEPT_STORE);
+
+/** The local-storage keys of the version that kept all this in local storage; imported once. */
+export const LEGACY_KEYS = {
+  queue: 'offline_sync_queue',
+  orders: 'offline_orders_queue',
+  dropped: 'offline_sync_dropped',
+  idMap: 'offline_sync_id_map',
+} as const;
+
+export const KV = {
+  dropped: 'dropped',
+  /** Set once a queue has existed: the old-format order migration must then add nothing. */
+  queueKnown: 'queueKnown',
+  nextOrderSeq: 'nextOrderSeq',
+} as const;
+
+/** The one sentence a user sees when a change could not be stored. */
+export const NOT_KEPT_MESSAGE = 'This change was not saved: the terminal could not store it.';
+
+/** A change refused by storage; nothing of it was kept. */
+export class NotKeptError extends Error {
+  constructor(cause: unknown) {
+    super(cause instanceof Error ? `not kept: ${cause.name}: ${cause.message}` : 'not kept');
+    this.name = 'NotKeptError';
+  }
+}
+
+export function isNotKept(error: unknown): error is NotKeptError {
+  return error instanceof NotKeptError;
+}
+
+/**
+ * Runs a step that may keep an offline change; when storage refused it, the user is told in
+ * the one sentence and null comes back (nothing was kept). Other failures go on up.
+ */
+export async function keptOrTold<T>(step: () => Promise<T>, tell: (text: string) => void = (text) => alert(text)): Promise<T | null> {
+  try {
+    return await step();
+  } catch (error) {
+    if (!isNotKept(error)) throw error;
+    console.error('A change was not kept:', error.message);
+    tell(NOT_KEPT_MESSAGE);
+    return null;
+  }
+}
+
+export function request<T>(req: IDBRequest<T>): Promise<T> {
+  return new Promise((resolve, reject) => {
+    req.onsuccess = () => resolve(req.result);
+    req.onerror = () => reject(req.error);
+  });
+}
+
+/** One transaction over every store. */
+export interface KeptTx {
+  store(name: (typeof KEPT_STORE)[keyof typeof KEPT_STORE]): IDBObjectStore;
+  /**
+   * A synchronous step run once `body` is done, still inside the transaction (local-storage
+   * writes that belong to the change); throwing refuses the whole change. Returns nothing.
+   */
+  finally(step: () => void): void;
+  /** Undoes a step's effect outside the database when the transaction does not commit. */
+  onUndo(undo: () => void): void;
+}
+
+export interface KeptDb {
+  /** Runs `body` in one read-write transaction; resolves once it is committed, else throws NotKeptError. */
+  change<T>(body: (tx: KeptTx) => Promise<T> | T): Promise<T>;
+  /** Runs `body` in one read-only transaction. */
+  read<T>(body: (tx: KeptTx) => Promise<T> | T): Promise<T>;
+}
+
+function importLegacy(tx: IDBTransaction, legacy: KeyValueStorage): string[] {
+  const imported: string[] = [];
+  const parsed = (key: string): unknown => {
+    const text = legacy.getItem(key);
+    if (text === null) return undefined;
+    try {
+      return JSON.parse(text);
+    } catch {
+      // Unreadable: left where it is rather than thrown away.
+      console.error('Unreadable stored list left in local storage:', key);
+      return undefined;
+    }
+  };
+  const kv = tx.objectStore(KEPT_STORE.kv);
+
+  const queue = parsed(LEGACY_KEYS.queue);
+  if (legacy.getItem(LEGACY_KEYS.queue) !== null) kv.put(true, KV.queueKnown);
+  if (Array.isArray(queue)) {
+    const store = tx.objectStore(KEPT_STORE.queue);
+    queue.forEach((entry, at) => store.put(entry, at + 1));
+    imported.push(LEGACY_KEYS.queue);
+  }
+
+  const orders = parsed(LEGACY_KEYS.orders);
+  if (Array.isArray(orders)) {
+    const store = tx.objectStore(KEPT_STORE.orders);
+    const seen = new Set<string>();
+    let seq = 0;
+    for (const order of orders as Array<{ id?: unknown }>) {
+      if (!order || typeof order.id !== 'string' || seen.has(order.id)) continue;
+      seen.add(order.id);
+      seq += 1;
+      store.put({ seq, order }, order.id);
+    }
+    kv.put(seq + 1, KV.nextOrderSeq);
+    imported.push(LEGACY_KEYS.orders);
+  }
+
+  const dropped = parsed(LEGACY_KEYS.dropped);
+  if (Array.isArray(dropped)) {
+    kv.put(dropped, KV.dropped);
+    imported.push(LEGACY_KEYS.dropped);
+  }
+
+  const idMap = parsed(LEGACY_KEYS.idMap);
+  if (Array.isArray(idMap)) {
+    const store = tx.objectStore(KEPT_STORE.idMap);
+    for (const pair of idMap) {
+      if (Array.isArray(pair) && typeof pair[0] === 'string' && typeof pair[1] === 'string') store.add([pair[0], pair[1]]);
+    }
+    imported.push(LEGACY_KEYS.idMap);
+  }
+  return imported;
+}
+
+/**
+ * Opens the database; the first open on a terminal makes it and, in the same upgrade
+ * transaction, takes over what the older version kept in local storage. The old keys are
+ * removed only after that transaction has committed, so a crash in between keeps both.
+ */
+function openDatabase(factory: IDBFactory, legacy: KeyValueStorage | null): Promise<IDBDatabase> {
+  return new Promise((resolve, reject) => {
+    const opening = factory.open(KEPT_DB_NAME, KEPT_DB_VERSION);
+    let imported: string[] = [];
+    opening.onupgradeneeded = () => {
+      const db = opening.result;
+      db.createObjectStore(KEPT_STORE.queue);
+      db.createObjectStore(KEPT_STORE.orders);
+      db.createObjectStore(KEPT_STORE.idMap, { autoIncrement: true });
+      db.createObjectStore(KEPT_STORE.kv);
+      if (legacy && opening.transaction) imported = importLegacy(opening.transaction, legacy);
+    };
+    opening.onsuccess = () => {
+      const db = opening.result;
+      // A newer version opened in another window: let it upgrade.
+      db.onversionchange = () => db.close();
+      for (const key of imported) {
+        try {
+          legacy?.removeItem(key);
+        } catch {
+          // left behind; it is never read again
+        }
+      }
+      resolve(db);
+    };
+    opening.onerror = () => reject(opening.error);
+  });
+}
+
+export function openKeptDb(factory: IDBFactory, legacy: KeyValueStorage | null): KeptDb {
+  let opened: Promise<IDBDatabase> | null = null;
+  const database = () => {
+    opened ??= openDatabase(factory, legacy).catch((error: unknown) => {
+      opened = null;
+      throw error;
+    });
+    return opened;
+  };
+
+  async function run<T>(mode: IDBTransactionMode, body: (tx: KeptTx) => Promise<T> | T): Promise<T> {
+    let db: IDBDatabase;
+    try {
+      db = await database();
+    } catch (error) {
+      if (mode === 'readwrite') throw new NotKeptError(error);
+      throw error;
+    }
+    const tx = mode === 'readwrite' ? db.transaction(ALL_STORES, mode, { durability: 'strict' }) : db.transaction(ALL_STORES, mode);
+    const steps: Array<() => void> = [];
+    const undos: Array<() => void> = [];
+    const committed = new Promise<void>((resolve, reject) => {
+      tx.oncomplete = () => resolve();
+      tx.onabort = () => reject(tx.error ?? new Error('transaction aborted'));
+    });
+    // An abort is reported through `committed`; these keep the request errors from surfacing twice.
+    tx.onerror = (event) => event.preventDefault();
+    const undo = () => {
+      for (const step of undos.reverse()) {
+        try {
+          step();
+        } catch (error) {
+          console.error('Could not undo a change that was not kept:', error);
+        }
+      }
+    };
+    const kept: KeptTx = {
+      store: (name) => tx.objectStore(name),
+      finally: (step) => steps.push(step),
+      onUndo: (step) => undos.push(step),
+    };
+    let result: T;
+    try {
+      result = await body(kept);
+      for (const step of steps) step();
+    } catch (error) {
+      try {
+        tx.abort();
+      } catch {
+        // already finished
+      }
+      undo();
+      await committed.catch(() => undefined);
+      throw mode === 'readwrite' && !isNotKept(error) ? new NotKeptError(error) : error;
+    }
+    try {
+      await committed;
+    } catch (error) {
+      undo();
+      throw mode === 'readwrite' ? new NotKeptError(error) : error;
+    }
+    return result;
+  }
+
+  return {
+    change: (body) => run('readwrite', body),
+    read: (body) => run('readonly', body),
+  };
+}
+
+const perFactory = new WeakMap<IDBFactory, KeptDb>();
+
+/** The page's database (one per IndexedDB factory, so a test's fresh factory gets a fresh one). */
+export function browserKeptDb(): KeptDb {
+  const factory = globalThis.indexedDB;
+  let kept = perFactory.get(factory);
+  if (!kept) {
+    kept = openKeptDb(factory, globalThis.localStorage ?? null);
+    perFactory.set(factory, kept);
+  }
+  return kept;
+}
