@@ -101,12 +101,11 @@ describe('the road of one order offline', () => {
       }
     });
     await page.context().setOffline(false);
-    const sync = page.getByRole('button', { name: 'Sync (1 pending)' });
     await expect.poll(() => lost).toBe(1);
-    await sync.waitFor();
-    expect(await sync.isEnabled()).toBe(true);
-    await sync.click({ force: true }); // it bounces while online, so it is never "stable"
-    await expect.poll(() => queueLength(page), { timeout: 15_000 }).toBe(0);
+    // No answer counts as offline; the service's next answer to the terminal's check brings it
+    // back online, and that runs the queue again by itself.
+    await expect.poll(() => queueLength(page), { timeout: 20_000 }).toBe(0);
+    await page.getByText('Online', { exact: true }).waitFor();
 
     const five = await serviceTable(live.service, '5');
     const orders = await ordersOnTable(five.id);

@@ -85,14 +85,17 @@ export function createConnection(env: ConnectionEnv): Connection {
 
 function browserConnection(): Connection {
   const connection = createConnection({
-    platformOnline: () => navigator.onLine,
+    // Outside a browser (the order-road checks run the flow in Node) there is no platform flag.
+    platformOnline: () => typeof navigator === 'undefined' || navigator.onLine,
     probe: () => api.get('/system-settings', { timeout: PROBE_TIMEOUT_MS }),
-    setInterval: (run, ms) => window.setInterval(run, ms),
-    clearInterval: (id) => window.clearInterval(id),
+    setInterval: (run, ms) => Number(setInterval(run, ms)),
+    clearInterval: (id) => clearInterval(id),
   });
   observeServiceAnswers(connection);
-  window.addEventListener('online', connection.platformChanged);
-  window.addEventListener('offline', connection.platformChanged);
+  if (typeof window !== 'undefined') {
+    window.addEventListener('online', connection.platformChanged);
+    window.addEventListener('offline', connection.platformChanged);
+  }
   return connection;
 }
 
