@@ -1,11 +1,21 @@
 // The CSV text of every export the web application writes: each cell quoted, an inner
-// quote doubled and nothing else escaped, cells joined by ",", rows by one LF, no line
-// break at the end and no byte-order mark.
+// quote doubled, cells joined by ",", rows by one LF, no line break at the end and no
+// byte-order mark. A text cell that a spreadsheet would run as a formula is defused.
+import { twoDecimals } from './money';
 
+/** A text cell, or an amount (written with two decimals, as the bill shows it). */
 export type CsvValue = string | number;
 
+// What makes a spreadsheet read a cell as a formula (or, with tab and CR, hide that it is one).
+const FORMULA_START = /^[=+\-@\t\r]/;
+
+/** A leading apostrophe keeps the text as text; the spreadsheet shows it without the apostrophe. */
+export function defuseFormula(text: string): string {
+  return FORMULA_START.test(text) ? `'${text}` : text;
+}
+
 export function csvCell(value: CsvValue): string {
-  const text = typeof value === 'number' ? csvNumber(value) : value;
+  const text = typeof value === 'number' ? twoDecimals(value) : defuseFormula(value);
   return `"${text.replaceAll('"', '""')}"`;
 }
 
@@ -13,7 +23,3 @@ export function csvText(rows: ReadonlyArray<ReadonlyArray<CsvValue>>): string {
   return rows.map((row) => row.map(csvCell).join(',')).join('\n');
 }
 
-/** The shortest decimal form that reads back as the same number: 100 stays "100". */
-export function csvNumber(value: number): string {
-  return String(value);
-}

@@ -18,7 +18,8 @@ struct CommandOutcome {
 inline constexpr std::string_view kOrderLogHeader =
     "Bill Number,Order ID,Date/Time,Table,Subtotal,Tax,Final Amount,Payment Method,Status,Items\n";
 
-// One text column: quoted, inner double quotes doubled, nothing else changed.
+// One text column: quoted, inner double quotes doubled, and a leading apostrophe before a text
+// that starts with "=", "+", "-", "@", a tab or a CR, so a spreadsheet keeps it as text.
 std::string escape_csv_field(std::string_view text);
 
 // The ten columns of one order as a row, without the trailing LF.

@@ -1,4 +1,5 @@
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -53,44 +54,27 @@ std::optional<double> as_number(const json* value) {
     return value->get<double>();
 }
 
-// Shortest round-trip digits, laid out positionally: 1e21 gives 1 and 21 zeros, never an
-// exponent, and never the long exact expansion of the binary value.
+// Two decimals as the bill shows them: from the exact binary value, an exact tie (x.xx5 held
+// exactly, as 0.125 is) going away from zero, never an exponent, and no "-0.00".
 std::string format_amount(double amount) {
-    char buffer[32];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, amount, std::chars_format::scientific);
-    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-
-    const std::size_t e_pos = text.find('e');
-    std::string_view mantissa = text.substr(0, e_pos);
-    const int exponent = std::atoi(std::string(text.substr(e_pos + 1)).c_str());
-
-    std::string out;
-    if (!mantissa.empty() && mantissa.front() == '-') {
-        out.push_back('-');
-        mantissa.remove_prefix(1);
-    }
-    std::string digits;
-    for (const char c : mantissa) {
-        if (c != '.') {
-            digits.push_back(c);
-        }
-    }
-    const int point = exponent + 1; // digits before the decimal point
-    const int count = static_cast<int>(digits.size());
-    if (point <= 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-point), '0');
-        out += digits;
-    } else if (point >= count) {
-        out += digits;
-        out.append(static_cast<std::size_t>(point - count), '0');
+    const double magnitude = std::fabs(amount);
+    char buffer[400];
+    std::to_chars_result result;
+    const double cents = magnitude * 100;
+    const double eighths = magnitude * 8; // exact: a tie is a whole number of eighths
+    if (cents < 9e15 && eighths == std::floor(eighths) && cents - std::floor(cents) == 0.5) {
+        // The product is exact for a whole number of eighths; to_chars would settle it to even.
+        result = std::to_chars(buffer, buffer + sizeof buffer, (std::floor(cents) + 1) / 100,
+                               std::chars_format::fixed, 2);
     } else {
-        out.append(digits, 0, static_cast<std::size_t>(point));
-        out.push_back('.');
-        out.append(digits, static_cast<std::size_t>(point));
+        result =
+            std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed, 2);
     }
-    return out;
+    std::string digits(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    if (amount < 0 && digits != "0.00") {
+        digits.insert(digits.begin(), '-');
+    }
+    return digits;
 }
 
 std::string amount_column(const json& order, const char* key, const char* fallback_key) {

@@ -53,7 +53,7 @@ using namespace std::chrono;
 using testing_support::TempFolderTest;
 
 const sys_days kMarch2026 = sys_days{year{2026} / March / 14};
-const std::string kRow = "0,\"\",\"\",\"N/A\",0,0,0,\"CASH\",\"PENDING\",\"\"\n";
+const std::string kRow = "0,\"\",\"\",\"N/A\",0.00,0.00,0.00,\"CASH\",\"PENDING\",\"\"\n";
 
 class OrderLogFaults : public TempFolderTest {
   protected:

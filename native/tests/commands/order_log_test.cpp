@@ -23,7 +23,7 @@ using namespace std::chrono;
 using testing_support::TempFolderTest;
 
 const sys_days kMarch2026 = sys_days{year{2026} / March / 14};
-const std::string kEmptyRow = "0,\"\",\"\",\"N/A\",0,0,0,\"CASH\",\"PENDING\",\"\"\n";
+const std::string kEmptyRow = "0,\"\",\"\",\"N/A\",0.00,0.00,0.00,\"CASH\",\"PENDING\",\"\"\n";
 
 struct MonthCase {
     const char* name;
@@ -92,12 +92,12 @@ TEST_F(OrderLogFileTest, WritesTheHeaderOnlyWhenItCreatesTheFile) {
     const std::string after_first = read_file(first.text);
     EXPECT_EQ(after_first.find('\n') + 1, 91u);
     EXPECT_EQ(after_first, std::string(kOrderLogHeader) +
-                               "1,\"\",\"\",\"N/A\",0,0,0,\"CASH\",\"PENDING\",\"\"\n");
+                               "1,\"\",\"\",\"N/A\",0.00,0.00,0.00,\"CASH\",\"PENDING\",\"\"\n");
 
     const CommandOutcome second = save(R"({"billNumber":2})", path("orders"));
     ASSERT_TRUE(second.ok) << second.text;
     EXPECT_EQ(read_file(second.text),
-              after_first + "2,\"\",\"\",\"N/A\",0,0,0,\"CASH\",\"PENDING\",\"\"\n");
+              after_first + "2,\"\",\"\",\"N/A\",0.00,0.00,0.00,\"CASH\",\"PENDING\",\"\"\n");
 }
 
 TEST_F(OrderLogFileTest, EmptyExistingFileGetsNoHeaderAndDeletedFileGetsOneAgain) {
@@ -249,7 +249,7 @@ TEST_F(OrderLogFileTest, RowCutShortStaysALineOfItsOwn) {
     ASSERT_TRUE(save(R"({"billNumber":2})", path("orders")).ok);
     EXPECT_EQ(read_file(march_file("orders")),
               std::string(kOrderLogHeader) + kEmptyRow.substr(0, 10) + "\n" +
-                  "2,\"\",\"\",\"N/A\",0,0,0,\"CASH\",\"PENDING\",\"\"\n");
+                  "2,\"\",\"\",\"N/A\",0.00,0.00,0.00,\"CASH\",\"PENDING\",\"\"\n");
 }
 
 // Copies of the program creating the same month's file at the same moment.

@@ -1,5 +1,6 @@
 // Feeds arbitrary JSON to the row builder and checks that every row still reads back as ten
-// CSV fields with amounts that round-trip.
+// CSV fields with amounts in two decimals within half a cent of the order's.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -75,7 +76,10 @@ void check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const auto escaped = split_row(plovani::escape_csv_field(text));
-    check(escaped && escaped->size() == 1 && escaped->front() == text);
+    const bool formula_like =
+        !text.empty() && std::string("=+-@\t\r").find(text.front()) != std::string::npos;
+    check(escaped && escaped->size() == 1 &&
+          escaped->front() == (formula_like ? "'" + text : text));
 
     const auto order = nlohmann::json::parse(text, nullptr, false);
     if (order.is_discarded()) {
@@ -91,9 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int column = 4; column <= 6; ++column) {
         const std::string& amount = fields->at(static_cast<std::size_t>(column));
         check(is_plain_decimal(amount));
+        const std::size_t point = amount.find('.');
+        check(point != std::string::npos && amount.size() - point == 3);
         const char* key = amount_keys[column - 4];
         if (order.is_object() && order.contains(key) && order[key].is_number()) {
-            check(std::strtod(amount.c_str(), nullptr) == order[key].get<double>());
+            const double value = order[key].get<double>();
+            const double written = std::strtod(amount.c_str(), nullptr);
+            check(std::fabs(written - value) <= 0.005 + std::fabs(value) * 1e-15);
         }
     }
     return 0;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -49,6 +50,13 @@ std::string month_log_name() {
     gmtime_r(&now, &utc);
     return std::string(kMonths[utc.tm_mon]) + "_" + std::to_string(utc.tm_year + 1900) +
            "_Orders.csv";
+}
+
+// An amount as the order log and the exports write it; the amounts here hold no exact tie.
+std::string two_decimals(double amount) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", amount);
+    return text;
 }
 
 // Today's UTC date as year-month-day, worked out here on its own.
@@ -296,8 +304,9 @@ TEST_F(OrderRoad, FolderChosenInSettingsThenPlacedOrderReachesItsMonthlyCsv) {
 
     const std::string row = std::to_string(order["billNumber"].get<long long>()) + ",\"" +
                             order["id"].get<std::string>() + "\",\"" +
-                            order["createdAt"].get<std::string>() + "\",\"1\",250," +
-                            order["taxAmount"].dump() + "," + order["finalAmount"].dump() +
+                            order["createdAt"].get<std::string>() + "\",\"1\",250.00," +
+                            two_decimals(order["taxAmount"].get<double>()) + "," +
+                            two_decimals(order["finalAmount"].get<double>()) +
                             ",\"CASH\",\"PENDING\",\"Paneer Tikka (x1)\"\n";
     EXPECT_EQ(read_text(log), std::string(kHeader) + row);
 }
@@ -346,7 +355,7 @@ TEST_F(OrderRoad, ExportedCsvReachesTheFileChosenInTheSaveDialog) {
     const std::size_t date_end = content.find("\",\"", header.size() + bill.size() + 4);
     ASSERT_NE(date_end, std::string::npos) << content;
     EXPECT_EQ(content.substr(date_end),
-              "\",\"1\",\"2x Paneer Tikka\",\"500\",\"25\",\"525\",\"PENDING\"");
+              "\",\"1\",\"2x Paneer Tikka\",\"500.00\",\"25.00\",\"525.00\",\"PENDING\"");
 
     const fs::path file = save_dir / name;
     ASSERT_TRUE(fs::exists(file)) << "nothing at " << file << "\n" << report.dump(2);

@@ -108,7 +108,7 @@ TEST_F(HostWindow, SaveOrderLocallyFromThePageWritesTheCsv) {
     const std::string header = "Bill Number,Order ID,Date/Time,Table,Subtotal,Tax,Final "
                                "Amount,Payment Method,Status,Items\n";
     const std::string row =
-        "57,\"o-1\",\"\",\"T5\",250,12.5,262.5,\"CASH\",\"PENDING\",\"Masala Dosa (x2)\"\n";
+        "57,\"o-1\",\"\",\"T5\",250.00,12.50,262.50,\"CASH\",\"PENDING\",\"Masala Dosa (x2)\"\n";
     // Both runs logged the same order into the same monthly file.
     EXPECT_EQ(text, header + row + row);
 }

@@ -35,14 +35,32 @@ const ORDERS = [
   },
   { id: 'o-3', billNumber: '', items: [], table: { number: '' }, status: 'COMPLETED', finalAmount: null },
   { id: 'o-4', items: undefined, totalAmount: 0.1 + 0.2, taxAmount: '12.5', finalAmount: Number.NaN },
+  {
+    id: 'o-5',
+    billNumber: 7,
+    createdAt: '2026-03-05T10:00:00.000Z',
+    table: { number: '=HYPERLINK("http://x","click")' },
+    items: [
+      { menuItemId: 'm5', price: 10.45, quantity: 1, name: '@SUM(A1:A9)' },
+      { menuItemId: 'm6', price: -5, quantity: -1, name: 'Refund' },
+    ],
+    totalAmount: 10.450000000000001,
+    taxAmount: -5,
+    finalAmount: 41.400000000000006,
+    status: 'COMPLETED',
+  },
+  { id: 'o-6', billNumber: 8, table: { number: '+1-2' }, items: [{ menuItemId: 'm7', price: 1, quantity: 1, name: '\tTab' }], status: '-' },
 ] as unknown as Order[];
 
+// Formula-like texts get a leading apostrophe; amounts (a negative one too) stay numbers with two decimals.
 const GOLDEN = [
   HEADER,
-  '"1042","D:2026-03-04T19:30:00.000Z","T4","2x Paneer ""Special"" Tikka; 1x Chai, masala","540","27","567","COMPLETED"',
-  '"o-2","D:2026-03-04T20:00:00.000Z","N/A","1x Unknown; 1x Unknown","100.5","0","0","PENDING"',
-  '"o-3","D:","N/A","","0","0","0","COMPLETED"',
-  '"o-4","D:","N/A","","0.30000000000000004","12.5","0",""',
+  '"1042","D:2026-03-04T19:30:00.000Z","T4","2x Paneer ""Special"" Tikka; 1x Chai, masala","540.00","27.00","567.00","COMPLETED"',
+  '"o-2","D:2026-03-04T20:00:00.000Z","N/A","1x Unknown; 1x Unknown","100.50","0.00","0.00","PENDING"',
+  '"o-3","D:","N/A","","0.00","0.00","0.00","COMPLETED"',
+  '"o-4","D:","N/A","","0.30","12.50","0.00",""',
+  '"7","D:2026-03-05T10:00:00.000Z","\'=HYPERLINK(""http://x"",""click"")","1x @SUM(A1:A9); -1x Refund","10.45","-5.00","41.40","COMPLETED"',
+  '"8","D:","\'+1-2","1x \tTab","0.00","0.00","0.00","\'-"',
 ].join('\n');
 
 describe('ordersCsv', () => {

@@ -289,7 +289,7 @@ describe('exports', () => {
       endDate: '2028-02-29',
     });
     expect(deliveries.map((d) => d.name)).toEqual(['Spice Route_sales_Feb_2028.csv']);
-    expect(deliveries[0].content.split('\n')[1]).toBe('"3","","N/A","0","0","50","COMPLETED",""');
+    expect(deliveries[0].content.split('\n')[1]).toBe('"3","","N/A","0.00","0.00","50.00","COMPLETED",""');
     expect(alerts).toEqual(['CSV Exported successfully!']);
   });
 

@@ -11,9 +11,19 @@ describe('csvText', () => {
     ['commas, CR and LF stay inside the quotes', [['a,b', 'x\r\ny']], '"a,b","x\r\ny"'],
     ['an empty cell is two quotes', [['', 'x']], '"","x"'],
     [
-      'numbers in their shortest round-trip form',
-      [[100, 0.1 + 0.2, 12.5, -0, 1e-7]],
-      '"100","0.30000000000000004","12.5","0","1e-7"',
+      'amounts with two decimals, float noise and negatives included',
+      [[100, 0.1 + 0.2, 12.5, -0, 1e-7, 10.450000000000001, -5, 0.125]],
+      '"100.00","0.30","12.50","0.00","0.00","10.45","-5.00","0.13"',
+    ],
+    [
+      'a text a spreadsheet would run as a formula gets a leading apostrophe',
+      [['=1+1', '+1-2', '-3', '@SUM(A1)', '\tx', '\rx', '=HYPERLINK("http://x","click")']],
+      `"'=1+1","'+1-2","'-3","'@SUM(A1)","'\tx","'\rx","'=HYPERLINK(""http://x"",""click"")"`,
+    ],
+    [
+      'such a character later in the text, or a blank before it, changes nothing',
+      [['a=1', ' =1', '1-2', 'x@y', '\nx']],
+      '"a=1"," =1","1-2","x@y","\nx"',
     ],
   ])('%s', (_name, rows, expected) => {
     expect(csvText(rows)).toBe(expected);

@@ -32,15 +32,38 @@ describe('sales CSV', () => {
     expect(salesCsv(orders)).toBe(
       [
         HEADER,
-        '"12","local 2026-03-31T18:00:00.000Z","T4","200","10","210","COMPLETED","Dal ""Special""; Water; Unknown"',
-        '"o-1","","N/A","0","0","0","PENDING",""',
+        '"12","local 2026-03-31T18:00:00.000Z","T4","200.00","10.00","210.00","COMPLETED","Dal ""Special""; Water; Unknown"',
+        '"o-1","","N/A","0.00","0.00","0.00","PENDING",""',
       ].join('\n'),
     );
   });
 
-  it('an amount sent as text is written as its number, 0.1 + 0.2 in its shortest form', () => {
+  it('an amount sent as text is written as its number; every amount with two decimals', () => {
     const csv = salesCsv([{ id: 'x', billNumber: 1, totalAmount: '12.50' as never, taxAmount: 0.1 + 0.2, finalAmount: 12.8 }]);
-    expect(csv.split('\n')[1]).toBe('"1","","N/A","12.5","0.30000000000000004","12.8","",""');
+    expect(csv.split('\n')[1]).toBe('"1","","N/A","12.50","0.30","12.80","",""');
+  });
+
+  it('golden: a formula-like table number and item are defused, a negative and a noisy amount stay numbers', () => {
+    const orders: Order[] = [
+      {
+        id: 'o-9',
+        billNumber: 31,
+        table: { number: '=HYPERLINK("http://x","click")' },
+        totalAmount: 10.450000000000001,
+        taxAmount: -5,
+        finalAmount: 41.400000000000006,
+        status: 'COMPLETED',
+        items: [{ menuItemId: 'm1', price: 1, quantity: 1, name: '@cmd' }],
+      },
+      { id: 'o-10', billNumber: 32, table: { number: '+1-2' }, totalAmount: -0.5, status: 'PENDING', items: [] },
+    ];
+    expect(salesCsv(orders)).toBe(
+      [
+        HEADER,
+        `"31","","'=HYPERLINK(""http://x"",""click"")","10.45","-5.00","41.40","COMPLETED","'@cmd"`,
+        `"32","","'+1-2","-0.50","0.00","0.00","PENDING",""`,
+      ].join('\n'),
+    );
   });
 });
 
