@@ -1,3 +1,4 @@
+#include "domain/category_key.hpp"
 #include "domain/login_throttle.hpp"
 #include "domain/money.hpp"
 #include "domain/order_placement.hpp"
@@ -55,6 +56,30 @@ TEST(StaffEmail, BuiltLikeThePreview) {
             EXPECT_EQ(login, row.at("login").get<std::string>()) << row.dump();
         }
     }
+}
+
+// The same table drives the offline import's category test in the web app.
+TEST(CategoryKey, OneRuleWithTheOfflineImport) {
+    std::ifstream in(CATEGORY_KEYS_TABLE);
+    ASSERT_TRUE(in) << CATEGORY_KEYS_TABLE;
+    const auto table = nlohmann::json::parse(in);
+    ASSERT_FALSE(table.at("cases").empty());
+    for (const auto& row : table.at("cases")) {
+        EXPECT_EQ(d::category_key(row.at("name").get<std::string>()),
+                  row.at("key").get<std::string>())
+            << row.dump();
+    }
+}
+
+TEST(StaffEmail, VenueOfALoginAndTheStaffDomain) {
+    EXPECT_EQ(d::staff_login_venue("anna.k.cafeone@plovani.staff", "plovani.staff"), "cafeone");
+    EXPECT_EQ(d::staff_login_venue("Bob.SpiceRoute@Plovani.Staff", "plovani.staff"), "spiceroute");
+    EXPECT_EQ(d::staff_login_venue("bob@plovani.staff", "plovani.staff"), std::nullopt);
+    EXPECT_EQ(d::staff_login_venue("a.cafeone@plovani.staff.example", "plovani.staff"),
+              std::nullopt);
+    EXPECT_TRUE(d::in_staff_domain("x@PLOVANI.staff", "plovani.staff"));
+    EXPECT_FALSE(d::in_staff_domain("x@sub.plovani.staff", "plovani.staff"));
+    EXPECT_FALSE(d::in_staff_domain("plovani.staff", "plovani.staff"));
 }
 
 TEST(StaffEmail, FormCheck) {

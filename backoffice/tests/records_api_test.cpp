@@ -114,10 +114,12 @@ TEST_F(Records, RestaurantSettingsByRole) {
     EXPECT_DOUBLE_EQ(read["gst_percentage"], 12.5);
     EXPECT_DOUBLE_EQ(read["gstPercentage"], 12.5);
     EXPECT_EQ(read["address"], "New Road");
-    EXPECT_EQ(svc.call("PATCH", "/api/restaurants/" + w.rid + "/settings", w.admin_token,
-                       {{"name", "Hijacked"}})
-                  .status,
-              403);
+    // The admin's screen shows the name read-only and sends it along; it is ignored.
+    auto named = svc.call("PATCH", "/api/restaurants/" + w.rid + "/settings", w.admin_token,
+                          {{"name", "Hijacked"}});
+    EXPECT_EQ(named.status, 200) << named.raw;
+    EXPECT_EQ(svc.call("GET", "/api/restaurants/" + w.rid, w.staff_token).body["name"],
+              "Plovani Demo Bistro");
     EXPECT_EQ(svc.call("PATCH", "/api/restaurants/" + w.rid + "/settings", w.admin_token,
                        {{"email", "me@else.where"}})
                   .status,
@@ -278,6 +280,50 @@ TEST_F(Records, MenuBulkImportMatchesCategoriesAndBulkDeleteSkipsForeignIds) {
               0);
     // Deleted records stay for the orders that name them.
     EXPECT_EQ(svc.count("SELECT COUNT(*) FROM menu_items WHERE name = 'Fresh Lime Soda'"), 1);
+}
+
+// One case rule and one row numbering with the web app's import: "CAFÉ" and "Café" are one
+// category, a refusal names the sheet row the wizard sent, and a picture's address fits.
+TEST_F(Records, MenuBulkImportKeysCategoriesByUnicodeCaseAndNamesSheetRows) {
+    const std::string address = "https://img.example/" + std::string(2000, 'p') + ".png";
+    std::string devanagari;
+    for (int i = 0; i < 200; ++i)
+        devanagari += "क";
+    auto bulk = svc.call(
+        "POST", "/api/menu-items/bulk", w.admin_token,
+        {{"items",
+          {{{"name", "Latte"}, {"price", 120}, {"category", "CAFÉ"}, {"row", 2}},
+           {{"name", "Mocha"}, {"price", 140}, {"category", "Café"}, {"row", 4}},
+           {{"name", devanagari}, {"price", 1}, {"category", "ΣΟΥΠΕΣ"}, {"image", address}},
+           {{"name", "Broth"}, {"price", 1}, {"category", "σουπεσ"}}}}});
+    ASSERT_EQ(bulk.status, 201) << bulk.raw;
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM categories WHERE name IN ('CAFÉ', 'Café')"), 1);
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM categories WHERE name IN ('ΣΟΥΠΕΣ', 'σουπεσ')"), 1);
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM menu_items WHERE length(image) = " +
+                        std::to_string(address.size())),
+              1);
+
+    const int64_t before = svc.count("SELECT COUNT(*) FROM menu_items");
+    struct Refusal {
+        json items;
+        std::string message;
+    };
+    const std::vector<Refusal> refusals = {
+        {{{{"name", "Ok"}, {"price", 1}, {"row", 2}},
+          {{"name", "Soup\nof the day"}, {"price", 1}, {"row", 5}}},
+         "Row 5: name must not contain control characters"},
+        {{{{"name", "Ok"}, {"price", 1}},
+          {{"name", "Pic"}, {"price", 1}, {"image", address + address}}},
+         "Row 2: image must be at most 2048 characters"},
+        {{{{"name", "Dear"}, {"price", 10000000}, {"row", 9}}},
+         "Row 9: price must be below 10,000,000"},
+    };
+    for (const auto& r : refusals) {
+        auto a = svc.call("POST", "/api/menu-items/bulk", w.admin_token, {{"items", r.items}});
+        EXPECT_EQ(a.status, 400) << a.raw;
+        EXPECT_EQ(a.body.value("message", ""), r.message);
+    }
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM menu_items"), before);
 }
 
 TEST_F(Records, MenuItemsCarryTheirCategoryAndUpdatePartially) {

@@ -201,7 +201,7 @@ TEST_F(Validation, HostileBodiesAreRefusedWithAMessageNamingTheField) {
          R"({"description":")" + huge + R"("})", "admin",
          "description must be at most 1000 characters"},
         {"a huge image text", "PATCH", "/api/menu-items/" + item, R"({"image":")" + huge + R"("})",
-         "admin", "image must be at most 64 characters"},
+         "admin", "image must be at most 2048 characters"},
         {"a huge address", "PATCH", settings, R"({"address":")" + huge + R"("})", "admin",
          "address must be at most 300 characters"},
         {"a huge phone", "PATCH", settings, R"({"phone":")" + huge + R"("})", "admin",
@@ -284,8 +284,8 @@ TEST_F(Validation, RestaurantNamesGiveStaffLoginsOfTheirOwn) {
         {{"name", "Cafe One"}, {"adminEmail", "one@cafe.test"}, {"adminPassword", "123456"}});
     ASSERT_EQ(first.status, 201) << first.raw;
     const std::string expected =
-        "Another restaurant's name has the same letters and digits, which would give both the "
-        "same staff logins; choose a different name";
+        "Another restaurant's name or staff logins use the same letters and digits, which would "
+        "give both the same staff logins; choose a different name";
     auto second = svc.call(
         "POST", "/api/restaurants", w.super_token,
         {{"name", "cafe-one"}, {"adminEmail", "two@cafe.test"}, {"adminPassword", "123456"}});
@@ -315,6 +315,114 @@ TEST_F(Validation, RestaurantNamesGiveStaffLoginsOfTheirOwn) {
                           {{"name", "Anna"}, {"email", "Anna"}, {"password", "123456"}});
     EXPECT_EQ(again.status, 409);
     EXPECT_EQ(again.body["message"], "This login name is already taken; choose another");
+}
+
+struct AccountCase {
+    const char* what;
+    const char* method;
+    std::string path;
+    json body;
+    const char* who;
+    int status;
+    std::string message;
+};
+
+// Every login the service makes can sign in, and no login or name can take another's.
+TEST_F(Validation, AccountsAndNamesThatWouldBreakALoginAreRefusedAndStoreNothing) {
+    const std::string settings = "/api/restaurants/" + w.rid + "/settings";
+    ASSERT_EQ(svc.call("POST", "/api/users", w.admin_token,
+                       {{"name", "Anna"}, {"email", "anna"}, {"password", "123456"}})
+                  .status,
+              201);
+    // Renamed: its staff keep the logins of the earlier name.
+    ASSERT_EQ(svc.call("PATCH", settings, w.super_token, {{"name", "Harbour Kitchen"}}).status,
+              200);
+    const std::string letters =
+        "Another restaurant's name or staff logins use the same letters and digits, which would "
+        "give both the same staff logins; choose a different name";
+    const std::string kept =
+        "Addresses ending in @plovani.staff are kept for staff logins; use another address for "
+        "the admin";
+    const std::string rule =
+        "A login name may hold only the letters a-z, the digits 0-9, \".\", \"_\" and \"-\"";
+    auto venue = [](const char* name, const char* email) {
+        return json{{"name", name}, {"adminEmail", email}, {"adminPassword", "123456"}};
+    };
+    const std::vector<AccountCase> cases = {
+        {"a prefix with a letter outside ASCII",
+         "POST",
+         "/api/users",
+         {{"name", "Zoë"}, {"email", "zoë"}, {"password", "123456"}},
+         "admin",
+         400,
+         rule},
+        {"a prefix with a blank inside",
+         "POST",
+         "/api/users",
+         {{"name", "Zoe"}, {"email", "zoe m"}, {"password", "123456"}},
+         "admin",
+         400,
+         rule},
+        {"a prefix with an apostrophe",
+         "POST",
+         "/api/users",
+         {{"name", "O"}, {"email", "o'brien"}, {"password", "123456"}},
+         "admin",
+         400,
+         rule},
+        {"a new venue on the letters of renamed staff logins", "POST", "/api/restaurants",
+         venue("Plovani Demo Bistro", "new@venue.test"), "super", 409, letters},
+        {"a rename onto those letters",
+         "PATCH",
+         "/api/restaurants/" + w.other_rid + "/settings",
+         {{"name", "plovani-demo-bistro"}},
+         "super",
+         409,
+         letters},
+        {"an admin e-mail in the staff-login domain", "POST", "/api/restaurants",
+         venue("Spice Route Two", "bob.spiceroutetwo@plovani.staff"), "super", 400, kept},
+        {"the same in capitals", "POST", "/api/restaurants",
+         venue("Spice Route Two", "Bob.SpiceRouteTwo@Plovani.Staff"), "super", 400, kept},
+        {"an admin moved into the staff-login domain",
+         "PATCH",
+         "/api/restaurants/" + w.other_rid + "/settings",
+         {{"name", "Second Venue"}, {"email", "owner.secondvenue@plovani.staff"}},
+         "super",
+         400,
+         kept},
+    };
+    for (const auto& c : cases) {
+        const int64_t before = stored();
+        const std::string print = fingerprint();
+        const std::string who = c.who;
+        auto a = svc.call(c.method, c.path, who == "admin" ? w.admin_token : w.super_token, c.body);
+        EXPECT_EQ(a.status, c.status) << c.what << ": " << a.raw;
+        EXPECT_EQ(a.body.value("message", ""), c.message) << c.what;
+        EXPECT_EQ(stored(), before) << c.what;
+        EXPECT_EQ(fingerprint(), print) << c.what;
+    }
+    // Renaming back onto the letters its own staff hold is no collision.
+    EXPECT_EQ(svc.call("PATCH", settings, w.super_token, {{"name", "Plovani Demo Bistro"}}).status,
+              200);
+    auto anna =
+        svc.call("POST", "/api/auth/login", "",
+                 {{"email", "anna.plovanidemobistro@plovani.staff"}, {"password", "123456"}});
+    EXPECT_EQ(anna.status, 200) << anna.raw;
+}
+
+// The admin's settings screen sends the name it read; a rename since then must not fail the
+// save or be undone by it.
+TEST_F(Validation, AnAdminsSettingsSaveIgnoresTheName) {
+    const std::string settings = "/api/restaurants/" + w.rid + "/settings";
+    ASSERT_EQ(svc.call("PATCH", settings, w.super_token, {{"name", "Harbour Kitchen"}}).status,
+              200);
+    auto save = svc.call("PATCH", settings, w.admin_token,
+                         {{"name", "Plovani Demo Bistro"}, {"gstNumber", "G-9"}, {"phone", "123"}});
+    EXPECT_EQ(save.status, 200) << save.raw;
+    EXPECT_EQ(save.body["name"], "Harbour Kitchen");
+    auto read = svc.call("GET", "/api/restaurants/" + w.rid, w.admin_token);
+    EXPECT_EQ(read.body["name"], "Harbour Kitchen");
+    EXPECT_EQ(read.body["phone"], "123");
 }
 
 TEST_F(Validation, BodyOverFiveMebibytesIs413) {

@@ -27,6 +27,8 @@ export interface ImportedMenuItem {
   image: string;
   description: string;
   isAvailable: boolean;
+  /** The sheet row it came from, by which the service names it in a refusal. */
+  row?: number;
 }
 
 export const menuApi = {

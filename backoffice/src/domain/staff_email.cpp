@@ -13,9 +13,7 @@ char lower(char c) {
 }
 } // namespace
 
-std::optional<std::string> staff_login_email(std::string_view prefix,
-                                             std::string_view restaurant_name,
-                                             std::string_view domain) {
+std::string staff_login_local(std::string_view prefix) {
     size_t b = 0, e = prefix.size();
     while (b < e && is_blank(prefix[b]))
         ++b;
@@ -27,7 +25,26 @@ std::optional<std::string> staff_login_email(std::string_view prefix,
             break;
         local.push_back(lower(c));
     }
+    return local;
+}
+
+bool staff_login_local_ok(std::string_view local) {
     if (local.empty())
+        return false;
+    for (char c : local) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::string> staff_login_email(std::string_view prefix,
+                                             std::string_view restaurant_name,
+                                             std::string_view domain) {
+    const std::string local = staff_login_local(prefix);
+    if (!staff_login_local_ok(local))
         return std::nullopt;
     return local + "." + staff_venue(restaurant_name) + "@" + std::string(domain);
 }
@@ -40,6 +57,34 @@ std::string staff_venue(std::string_view restaurant_name) {
             venue.push_back(l);
     }
     return venue;
+}
+
+bool in_staff_domain(std::string_view email, std::string_view domain) {
+    const size_t at = email.rfind('@');
+    if (at == std::string_view::npos)
+        return false;
+    const std::string_view host = email.substr(at + 1);
+    if (host.size() != domain.size())
+        return false;
+    for (size_t i = 0; i < host.size(); ++i) {
+        if (lower(host[i]) != lower(domain[i]))
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::string> staff_login_venue(std::string_view email, std::string_view domain) {
+    if (!in_staff_domain(email, domain))
+        return std::nullopt;
+    const std::string_view local = email.substr(0, email.rfind('@'));
+    const size_t dot = local.rfind('.');
+    // Every staff login has its "."; an address without one cannot meet a staff login.
+    if (dot == std::string_view::npos)
+        return std::nullopt;
+    std::string out;
+    for (char c : local.substr(dot + 1))
+        out.push_back(lower(c));
+    return out;
 }
 
 bool looks_like_email(std::string_view email) {

@@ -28,7 +28,7 @@ inline constexpr TextRule kPasswordText{256};
 inline constexpr TextRule kPhoneText{32};
 inline constexpr TextRule kTaxNumberText{32};
 inline constexpr TextRule kLoginNameText{64};
-inline constexpr TextRule kImageText{64}; // an emoji, perhaps with modifiers
+inline constexpr TextRule kImageText{2048}; // an emoji, or the address of a picture
 inline constexpr TextRule kAddressText{300, true};
 inline constexpr TextRule kDescriptionText{1000, true};
 

@@ -1,5 +1,6 @@
 #include "db/categories_repo.hpp"
 #include "db/menu_items_repo.hpp"
+#include "domain/category_key.hpp"
 #include "http/api_error.hpp"
 #include "http/json_body.hpp"
 #include "http/menu_cache.hpp"
@@ -21,8 +22,6 @@ std::string name_from(const json& body) {
     std::string name = trim(require_text(body, "name"));
     if (name.empty())
         throw bad_request("name is required");
-    if (name.size() > 200)
-        throw bad_request("name is too long");
     return name;
 }
 
@@ -180,14 +179,18 @@ void register_menu_routes(Router& r) {
         // Categories are matched by name regardless of case and surrounding blanks.
         std::unordered_map<std::string, std::string> by_key;
         for (const auto& cat : db::list_categories(c.conn, rid))
-            by_key[to_lower(trim(cat.name))] = cat.id;
+            by_key[domain::category_key(cat.name)] = cat.id;
         const std::string now = iso_utc(Clock::now());
-        size_t row_number = 0;
+        size_t position = 0;
         for (const auto& row : *rows) {
-            ++row_number;
-            const std::string where = "Row " + std::to_string(row_number) + ": ";
+            ++position;
             if (!row.is_object())
-                throw bad_request(where + "not an item");
+                throw bad_request("Row " + std::to_string(position) + ": not an item");
+            // The wizard names each item's sheet row, so a refusal points at the same row as
+            // its own checks; a caller without it gets the item's place in the list.
+            const auto sheet_row = optional_integer(row, "row");
+            const std::string where =
+                "Row " + std::to_string(sheet_row && *sheet_row > 0 ? *sheet_row : position) + ": ";
             try {
                 db::MenuItemRow item;
                 item.id = new_uuid();
@@ -197,7 +200,7 @@ void register_menu_routes(Router& r) {
                 std::string cat_name = trim(optional_text(row, "category").value_or(""));
                 if (cat_name.empty())
                     cat_name = "General";
-                auto& cat_id = by_key[to_lower(cat_name)];
+                auto& cat_id = by_key[domain::category_key(cat_name)];
                 if (cat_id.empty()) {
                     db::CategoryRow cat{new_uuid(), rid, cat_name, now, now};
                     db::insert_category(c.conn, cat, std::nullopt);

@@ -52,29 +52,45 @@ std::optional<std::string> first_text(const json& body, const char* a, const cha
     return optional_text(body, b, rule);
 }
 
-std::string checked_new_email(db::Connection& conn, const std::string& raw) {
+// An administrator's login: a plain e-mail, nobody else's, and outside the staff-login domain,
+// where it could take the login of a restaurant's staff.
+std::string checked_new_email(Call& c, const std::string& raw) {
     const std::string email = to_lower(trim(raw));
     if (!domain::looks_like_email(email))
         throw bad_request("Enter a valid email address");
-    if (db::email_taken(conn, email))
+    if (domain::in_staff_domain(email, c.config.staff_domain)) {
+        throw bad_request("Addresses ending in @" + c.config.staff_domain +
+                          " are kept for staff logins; use another address for the admin");
+    }
+    if (db::email_taken(c.conn, email))
         throw conflict("A user with this email already exists");
     return email;
 }
 
-// A restaurant name that builds staff logins of its own: with a letter or digit, and no other
-// restaurant's letters and digits. The refusal names no other restaurant.
-void check_staff_venue(db::Connection& conn, const std::string& name,
-                       const std::string& restaurant_id) {
+// A restaurant name that builds staff logins of its own: with a letter or digit, and letters
+// and digits that neither another restaurant's name nor any staff login of another restaurant
+// already uses (a renamed restaurant's staff keep the logins of its earlier name). The
+// refusal names no other restaurant.
+void check_staff_venue(Call& c, const std::string& name, const std::string& restaurant_id) {
     const std::string venue = domain::staff_venue(name);
     if (venue.empty()) {
         throw bad_request("The name needs at least one letter or digit (a-z, 0-9): staff logins "
                           "are made from them");
     }
-    for (const auto& other : db::list_restaurants(conn)) {
-        if (other.id != restaurant_id && domain::staff_venue(other.name) == venue) {
-            throw conflict("Another restaurant's name has the same letters and digits, which "
-                           "would give both the same staff logins; choose a different name");
-        }
+    const auto refuse = [] {
+        return conflict("Another restaurant's name or staff logins use the same letters and "
+                        "digits, which would give both the same staff logins; choose a different "
+                        "name");
+    };
+    for (const auto& other : db::list_restaurants(c.conn)) {
+        if (other.id != restaurant_id && domain::staff_venue(other.name) == venue)
+            throw refuse();
+    }
+    for (const auto& user : db::list_users(c.conn, std::nullopt)) {
+        if (user.restaurant_id == restaurant_id)
+            continue;
+        if (domain::staff_login_venue(user.email, c.config.staff_domain) == venue)
+            throw refuse();
     }
 }
 
@@ -125,8 +141,8 @@ void register_restaurant_routes(Router& r) {
         const std::string hash = c.state.passwords.hash(password);
 
         db::WriteTransaction tx(c.conn);
-        check_staff_venue(c.conn, name, "");
-        const std::string email = checked_new_email(c.conn, raw_email);
+        check_staff_venue(c, name, "");
+        const std::string email = checked_new_email(c, raw_email);
         const std::string now = iso_utc(Clock::now());
         db::RestaurantRow rest{new_uuid(), name, address, "", "", std::nullopt, now, now};
         db::insert_restaurant(c.conn, rest);
@@ -221,16 +237,17 @@ void register_restaurant_routes(Router& r) {
                 auto rest = own_restaurant(c, c.param(1));
                 const std::string now = iso_utc(Clock::now());
 
-                if (auto name = optional_text(body, "name", kNameText)) {
-                    const std::string trimmed = trim(*name);
-                    if (trimmed.empty())
-                        throw bad_request("name must not be empty");
-                    // The name on every bill is the network's to change.
-                    if (trimmed != rest.name && !super)
-                        throw forbidden();
-                    if (trimmed != rest.name)
-                        check_staff_venue(c.conn, trimmed, rest.id);
-                    rest.name = trimmed;
+                // The name on every bill is the network's to change; the admin's screen shows it
+                // read-only and sends it back as it was read, perhaps before a rename.
+                if (super) {
+                    if (auto name = optional_text(body, "name", kNameText)) {
+                        const std::string trimmed = trim(*name);
+                        if (trimmed.empty())
+                            throw bad_request("name must not be empty");
+                        if (trimmed != rest.name)
+                            check_staff_venue(c, trimmed, rest.id);
+                        rest.name = trimmed;
+                    }
                 }
                 if (auto v = first_text(body, "gstNumber", "gst_number", kTaxNumberText))
                     rest.gst_number = trim(*v);
@@ -245,8 +262,7 @@ void register_restaurant_routes(Router& r) {
                     if (!admin)
                         throw conflict("This restaurant has no admin account");
                     if (to_lower(trim(*email)) != admin->email) {
-                        db::update_user_email(c.conn, admin->id, checked_new_email(c.conn, *email),
-                                              now);
+                        db::update_user_email(c.conn, admin->id, checked_new_email(c, *email), now);
                     }
                 }
                 rest.updated_at = now;

@@ -45,6 +45,14 @@ void register_user_routes(Router& r) {
         auto rest = db::find_restaurant(c.conn, restaurant_id);
         if (!rest)
             throw not_found("Restaurant not found");
+        const std::string local = domain::staff_login_local(prefix);
+        if (local.empty())
+            throw bad_request("Enter a valid login name for the staff account");
+        // Anything else would make a login that the sign-in form refuses as an e-mail.
+        if (!domain::staff_login_local_ok(local)) {
+            throw bad_request("A login name may hold only the letters a-z, the digits 0-9, "
+                              "\".\", \"_\" and \"-\"");
+        }
         auto email = domain::staff_login_email(prefix, rest->name, c.config.staff_domain);
         if (!email || !domain::looks_like_email(*email)) {
             throw bad_request("Enter a valid login name for the staff account");

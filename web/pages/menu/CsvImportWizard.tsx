@@ -17,7 +17,13 @@ const MAPPING_LISTS: ReadonlyArray<{ label: string; target: ImportTarget }> = [
   { label: 'Price *', target: 'price' },
   { label: 'Category *', target: 'category' },
   { label: 'Description (Optional)', target: 'description' },
+  // Any column may be left out, an automatically mapped one too.
+  { label: 'Image / Emoji (Optional)', target: 'image' },
+  { label: 'Availability (Optional)', target: 'isAvailable' },
 ];
+
+// Enough to find the rows to mend; the count says how many more there are.
+const PROBLEMS_SHOWN = 10;
 
 const REQUIRED_COLUMNS: ReadonlyArray<[string, string]> = [
   ['Item Name', " (used for the item's title)"],
@@ -99,8 +105,8 @@ function UploadView({ state, onCancel }: { state: CsvImportState; onCancel: () =
 }
 
 function MappingView({ state }: { state: CsvImportState }) {
-  const { file, columns, rows, mapping, preview, validRows } = state;
-  const ready = canImport(mapping);
+  const { file, columns, rows, mapping, preview, validRows, problems } = state;
+  const ready = canImport(mapping) && problems.length === 0;
   return (
     <div className="space-y-6">
       <div className="flex items-center gap-4 rounded-2xl border border-border p-4">
@@ -170,6 +176,21 @@ function MappingView({ state }: { state: CsvImportState }) {
           </tbody>
         </table>
       </div>
+
+      {problems.length > 0 && (
+        <div data-testid="import-problems" className="flex gap-3 rounded-2xl bg-primary-light p-4 text-sm text-primary">
+          <CircleAlert className="h-5 w-5 shrink-0" />
+          <div>
+            <p className="font-bold">This file cannot be imported as it stands:</p>
+            <ul className="mt-1 space-y-0.5">
+              {problems.slice(0, PROBLEMS_SHOWN).map((problem) => (
+                <li key={problem}>{problem}</li>
+              ))}
+            </ul>
+            {problems.length > PROBLEMS_SHOWN && <p className="mt-1">and {problems.length - PROBLEMS_SHOWN} more</p>}
+          </div>
+        </div>
+      )}
 
       <div className="flex justify-between gap-3">
         <button type="button" className="btn btn-secondary" onClick={state.clearFile}>

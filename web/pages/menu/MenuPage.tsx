@@ -2,6 +2,7 @@ import { Plus, Search, Trash2, Upload, X } from 'lucide-react';
 import { useCallback, useState } from 'react';
 import { describeApiError, menuApi } from '../../api';
 import { cn } from '../../components/cn';
+import { MAX_IMPORT_ITEMS } from '../../lib/menuImportRows';
 import type { MenuItem } from '../../lib/types';
 import { useAppStore } from '../../store/appStore';
 import { isOnline } from '../../sync/connection';
@@ -171,10 +172,20 @@ export default function MenuPage() {
         </div>
         <div className="flex flex-wrap gap-3">
           {selection.length > 0 && (
-            <button type="button" className="btn gap-2 bg-red-600 text-white hover:bg-red-700" onClick={() => void bulkDeleteSelected()}>
+            <button
+              type="button"
+              className="btn gap-2 bg-red-600 text-white hover:bg-red-700"
+              disabled={selection.length > MAX_IMPORT_ITEMS}
+              onClick={() => void bulkDeleteSelected()}
+            >
               <Trash2 className="h-4 w-4" />
               Delete Selected ({selection.length})
             </button>
+          )}
+          {selection.length > MAX_IMPORT_ITEMS && (
+            <p data-testid="delete-limit" className="self-center text-sm font-semibold text-primary">
+              At most {MAX_IMPORT_ITEMS} items can be deleted at once; select fewer.
+            </p>
           )}
           <button type="button" className="btn gap-2 bg-green-600 text-white hover:bg-green-700" onClick={() => setImportOpen(true)}>
             <Upload className="h-4 w-4" />

@@ -1,6 +1,7 @@
 // What an import made without a connection adds: categories matched by name (case and
-// surrounding blanks aside) or created, one item per row, and the queue entries in row order.
-import { DEFAULT_CATEGORY, type ImportRow } from '../../lib/menuImportRows';
+// surrounding blanks aside, by the service's own rule) or created, one item per row, and the
+// queue entries in row order.
+import { categoryKey, DEFAULT_CATEGORY, type ImportRow } from '../../lib/menuImportRows';
 import type { Category, MenuItem } from '../../lib/types';
 import { categoryPayload, menuItemPayload, type QueuedOperation } from '../../sync/offlineQueue';
 
@@ -17,8 +18,6 @@ export interface PlanEnv {
   newId: () => string;
   now: () => string;
 }
-
-const categoryKey = (name: string) => name.trim().toLowerCase();
 
 export function planOfflineImport(
   rows: readonly ImportRow[],

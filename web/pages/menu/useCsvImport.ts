@@ -1,7 +1,16 @@
 import { useMemo, useRef, useState } from 'react';
 import { apiErrorMessage, describeApiError, menuApi } from '../../api';
 import { checkCsvFile, readCsvBytes } from '../../lib/csvFile';
-import { autoMapColumns, toImportRow, UNMAPPED, validImportRows, type ColumnMapping } from '../../lib/menuImportRows';
+import {
+  autoMapColumns,
+  importProblems,
+  MAX_IMPORT_ITEMS,
+  toImportRow,
+  tooManyItemsMessage,
+  UNMAPPED,
+  validImportRows,
+  type ColumnMapping,
+} from '../../lib/menuImportRows';
 import { isOnline } from '../../sync/connection';
 import { isNotKept, NOT_KEPT_MESSAGE } from '../../sync/keptStore';
 import { importRowsOffline } from './menuOffline';
@@ -28,6 +37,7 @@ export function useCsvImport(restaurantId: string | null | undefined, loadMenu: 
   const [file, setFile] = useState<ChosenFile | null>(null);
   const [columns, setColumns] = useState<string[]>([]);
   const [rows, setRows] = useState<string[][]>([]);
+  const [sheetRows, setSheetRows] = useState<number[]>([]);
   const [mapping, setMapping] = useState<ColumnMapping>(UNMAPPED);
   const [importing, setImporting] = useState(false);
   const [progress, setProgress] = useState(0);
@@ -36,13 +46,20 @@ export function useCsvImport(restaurantId: string | null | undefined, loadMenu: 
   const reading = useRef(0);
 
   const preview = useMemo(() => rows.map((row) => toImportRow(row, columns, mapping)), [rows, columns, mapping]);
-  const validRows = useMemo(() => validImportRows(preview), [preview]);
+  const validEntries = useMemo(() => validImportRows(preview, sheetRows), [preview, sheetRows]);
+  const validRows = useMemo(() => validEntries.map((entry) => entry.row), [validEntries]);
+  // Checked before anything is sent or queued, so the service never refuses the import for them.
+  const problems = useMemo(() => {
+    const found = importProblems(validEntries);
+    return validEntries.length > MAX_IMPORT_ITEMS ? [tooManyItemsMessage(validEntries.length), ...found] : found;
+  }, [validEntries]);
 
   const clearFile = () => {
     reading.current += 1;
     setFile(null);
     setColumns([]);
     setRows([]);
+    setSheetRows([]);
   };
 
   const reset = () => {
@@ -78,6 +95,7 @@ export function useCsvImport(restaurantId: string | null | undefined, loadMenu: 
     }
     setColumns(read.table.columns);
     setRows(read.table.rows);
+    setSheetRows(read.table.sheetRows);
     setMapping(autoMapColumns(read.table.columns));
   };
 
@@ -90,6 +108,10 @@ export function useCsvImport(restaurantId: string | null | undefined, loadMenu: 
       alert(NO_VALID_ROWS);
       return;
     }
+    if (problems.length > 0) {
+      alert(problems[0]);
+      return;
+    }
     setImporting(true);
     setProgress(20);
     try {
@@ -99,7 +121,8 @@ export function useCsvImport(restaurantId: string | null | undefined, loadMenu: 
         setResult({ success: true, message: `Offline mode: Successfully queued ${valid.length} items for synchronization!` });
       } else {
         setProgress(50);
-        const { data } = await menuApi.bulkCreate(valid, restaurantId);
+        const items = validEntries.map(({ row, sheetRow }) => ({ ...row, row: sheetRow }));
+        const { data } = await menuApi.bulkCreate(items, restaurantId);
         setProgress(100);
         setResult({ success: true, message: `Successfully imported ${data.count} menu items directly into your active catalog!` });
       }
@@ -119,6 +142,7 @@ export function useCsvImport(restaurantId: string | null | undefined, loadMenu: 
     mapping,
     preview,
     validRows,
+    problems,
     importing,
     progress,
     result,

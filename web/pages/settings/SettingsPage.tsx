@@ -3,7 +3,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { apiErrorMessage, describeApiError, restaurantApi, userApi } from '../../api';
 import { STAFF_EMAIL_DOMAIN } from '../../lib/config';
 import { isDesktopHost, selectDirectory } from '../../lib/desktop';
-import { staffLoginEmail } from '../../lib/staffLogin';
+import { staffLoginEmail, staffLoginProblem } from '../../lib/staffLogin';
 import type { User } from '../../lib/types';
 import { cn } from '../../components/cn';
 import { useAppStore } from '../../store/appStore';
@@ -192,6 +192,7 @@ export default function SettingsPage() {
         <StaffPanel
           form={staffForm}
           loginPreview={loginPreview}
+          loginProblem={staffLoginProblem(staffForm.email)}
           staff={staff}
           search={staffSearch}
           ownId={user?.id}

@@ -13,6 +13,8 @@ export const EMPTY_STAFF_FORM: StaffForm = { name: '', email: '', password: '' }
 interface Props {
   form: StaffForm;
   loginPreview: string | null;
+  /** Why the typed prefix gives no login, said before anything is sent. */
+  loginProblem: string | null;
   staff: readonly User[];
   search: string;
   ownId: string | undefined;
@@ -61,6 +63,11 @@ export function StaffPanel(props: Props) {
         {form.email !== '' && props.loginPreview !== null && (
           <p className="mt-3 text-sm text-secondary" data-testid="login-preview">
             Generated Login Email: <span className="font-bold text-accent underline">{props.loginPreview}</span>
+          </p>
+        )}
+        {form.email !== '' && props.loginProblem !== null && (
+          <p className="mt-3 text-sm font-semibold text-primary" data-testid="login-problem">
+            {props.loginProblem}
           </p>
         )}
       </div>

@@ -173,9 +173,9 @@ describe('importing', () => {
     expect(screen.getByText('50% Completed')).toBeTruthy();
     expect(bulk).toHaveBeenCalledWith(
       [
-        { name: 'Margherita', price: 250, category: 'pizza', image: '🍕', description: 'Thin crust', isAvailable: true },
-        { name: 'Fries', price: 99, category: 'Snacks', image: '🍕', description: '', isAvailable: true },
-        { name: 'Chips', price: 49, category: 'snacks', image: '🍕', description: '', isAvailable: true },
+        { name: 'Margherita', price: 250, category: 'pizza', image: '🍕', description: 'Thin crust', isAvailable: true, row: 2 },
+        { name: 'Fries', price: 99, category: 'Snacks', image: '🍕', description: '', isAvailable: true, row: 3 },
+        { name: 'Chips', price: 49, category: 'snacks', image: '🍕', description: '', isAvailable: true, row: 4 },
       ],
       R,
     );
@@ -204,5 +204,40 @@ describe('importing', () => {
     expect(screen.getByText('Import Failed')).toBeTruthy();
     expect(screen.getByText('Row 2: price must not be negative')).toBeTruthy();
     expect(loads).toBe(0);
+  });
+
+  it.each([true, false])('online %s: rows the service would refuse are named by sheet row and nothing is sent or queued', async (isOnline) => {
+    online = isOnline;
+    const bulk = vi.spyOn(menuApi, 'bulkCreate');
+    render(<Host />);
+    const long = 'x'.repeat(201);
+    await choose(csv('menu.csv', `Name,Price,Category,Image\nTea,20,Drinks,☕\n\n"Soup\nof the day",90,Soups,\n${long},10,Misc,\nPic,5,Misc,${'p'.repeat(2049)}\n`));
+    const problems = screen.getByTestId('import-problems');
+    expect([...problems.querySelectorAll('li')].map((li) => li.textContent)).toEqual([
+      'Row 4: the item name holds a line break or another control character',
+      'Row 5: the item name is longer than 200 characters (201)',
+      'Row 6: the image is longer than 2048 characters (2049)',
+    ]);
+    const importButton = button('Import Catalog (4 Items)') as HTMLButtonElement;
+    expect(importButton.disabled).toBe(true);
+    await click(importButton);
+    expect(bulk).not.toHaveBeenCalled();
+    expect(queue()).toEqual([]);
+    // Leaving the image column out mends the last row; the others stay refused.
+    await act(async () => void fireEvent.change(screen.getByLabelText('Image / Emoji (Optional)'), { target: { value: '' } }));
+    expect(screen.getByTestId('import-problems').querySelectorAll('li')).toHaveLength(2);
+  });
+
+  it('a file over the service bound says the limit before the press and sends nothing', async () => {
+    online = true;
+    const bulk = vi.spyOn(menuApi, 'bulkCreate');
+    render(<Host />);
+    const rows = Array.from({ length: 5001 }, (_, i) => `Dish ${i},10,Food`).join('\n');
+    await choose(csv('menu.csv', `Name,Price,Category\n${rows}`));
+    expect(screen.getByTestId('import-problems').textContent).toContain(
+      'This file holds 5001 menu items; one import takes at most 5000. Split it into files of at most 5000 rows and import each of them.',
+    );
+    expect((button('Import Catalog (5001 Items)') as HTMLButtonElement).disabled).toBe(true);
+    expect(bulk).not.toHaveBeenCalled();
   });
 });

@@ -82,15 +82,20 @@ describe('readCsvBytes', () => {
     ['UTF-16 LE with its mark', bytes([0xff, 0xfe], utf16(`${header}Chai ☕,20`, true)), 'utf-16le'],
     ['UTF-16 BE with its mark', bytes([0xfe, 0xff], utf16(`${header}Chai ☕,20`, false)), 'utf-16be'],
   ])('%s is read, the mark not part of the first header', (_, file, encoding) => {
-    expect(readCsvBytes(file)).toEqual({ ok: true, encoding, table: { columns: ['Name', 'Price'], rows: [['Chai ☕', '20']] } });
+    expect(readCsvBytes(file)).toEqual({ ok: true, encoding, table: { columns: ['Name', 'Price'], rows: [['Chai ☕', '20']], sheetRows: [2] } });
   });
 
-  it('keeps data rows only, trims the header and accepts blank cells past it', () => {
-    const read = readCsvBytes(utf8(' Name , Price \r\n\r\nTea,20,,\r\n,,\r\n"Pav, Bhaji",80\r\n'));
+  it('keeps data rows only, each with its sheet row, trims the header and accepts blank cells past it', () => {
+    // A line break inside quotes stays in its cell, so that record is one sheet row, as a spreadsheet shows it.
+    const read = readCsvBytes(utf8(' Name , Price \r\n\r\nTea,20,,\r\n,,\r\n"Pav,\nBhaji",80\r\nDal,60'));
     expect(read).toEqual({
       ok: true,
       encoding: 'utf-8',
-      table: { columns: ['Name', 'Price'], rows: [['Tea', '20', '', ''], ['Pav, Bhaji', '80']] },
+      table: {
+        columns: ['Name', 'Price'],
+        rows: [['Tea', '20', '', ''], ['Pav,\nBhaji', '80'], ['Dal', '60']],
+        sheetRows: [3, 5, 6],
+      },
     });
   });
 

@@ -4,6 +4,7 @@ import { AxiosError, type InternalAxiosRequestConfig } from 'axios';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../../api';
+import { STAFF_LOGIN_RULE } from '../../lib/staffLogin';
 import SettingsPage from '../../pages/settings/SettingsPage';
 import { useAppStore } from '../../store/appStore';
 import { jsonAnswer } from '../jsonAnswer';
@@ -113,5 +114,16 @@ describe('staff accounts', () => {
       role: 'STAFF',
     });
     expect(alerts).toEqual(['Staff account created successfully!']);
+  });
+
+  it('a prefix no sign-in could use shows the rule instead of a login', async () => {
+    await renderSettings();
+    await act(async () => void fireEvent.click(screen.getByRole('tab', { name: 'Staff Management' })));
+    fireEvent.change(screen.getByLabelText('Username / Email Prefix'), { target: { value: 'zoë' } });
+    expect(screen.queryByTestId('login-preview')).toBeNull();
+    expect(screen.getByTestId('login-problem').textContent).toBe(STAFF_LOGIN_RULE);
+    fireEvent.change(screen.getByLabelText('Username / Email Prefix'), { target: { value: 'zoe' } });
+    expect(screen.queryByTestId('login-problem')).toBeNull();
+    expect(screen.getByTestId('login-preview').textContent).toBe('Generated Login Email: zoe.plovanidemobistro@plovani.staff');
   });
 });
