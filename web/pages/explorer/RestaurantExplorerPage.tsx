@@ -5,8 +5,10 @@ import type { ExplorerAnalytics, GlobalAnalytics } from '../../api/records';
 import { restaurantApi, type NewRestaurant } from '../../api/restaurantApi';
 import { systemSettingsApi } from '../../api/systemSettingsApi';
 import { userApi } from '../../api/userApi';
+import { STAFF_EMAIL_DOMAIN } from '../../lib/config';
 import { formatMoneyGrouped } from '../../lib/money';
 import { quickRange, type DateRange } from '../../lib/salesRanges';
+import { adminEmailProblem, restaurantNameProblem } from '../../lib/staffLogin';
 import type { Restaurant } from '../../lib/types';
 import { GlobalSettingsDialog, OnboardDialog, UPDATER_URL_PLACEHOLDER, UpdatesDialog } from './ExplorerDialogs';
 import { adminOf, averageOutletRevenue, breakdownById, searchRestaurants } from './explorerLogic';
@@ -110,6 +112,15 @@ export default function RestaurantExplorerPage() {
       return;
     }
     const { name, email } = fields;
+    // The service's refusal stays off the screen, so the rule is checked, and explained, here.
+    const emailChanged = email.trim().toLowerCase() !== (adminOf(selected)?.email ?? '');
+    const problem =
+      restaurantNameProblem(name, restaurants, selected.id, STAFF_EMAIL_DOMAIN) ??
+      (emailChanged ? adminEmailProblem(email, STAFF_EMAIL_DOMAIN) : null);
+    if (problem) {
+      alert(problem);
+      return;
+    }
     try {
       await api.patch(`/restaurants/${seg(selected.id)}/settings`, { name, email });
     } catch (err) {
@@ -149,6 +160,12 @@ export default function RestaurantExplorerPage() {
   }
 
   async function onboardRestaurant() {
+    const problem =
+      restaurantNameProblem(onboarding.name, restaurants, null, STAFF_EMAIL_DOMAIN) ?? adminEmailProblem(onboarding.adminEmail, STAFF_EMAIL_DOMAIN);
+    if (problem) {
+      alert(problem);
+      return;
+    }
     try {
       await api.post('/restaurants', { ...onboarding, adminName: 'Owner' });
     } catch (err) {

@@ -1,13 +1,13 @@
-import { Plus, Search, Trash2, Upload, X } from 'lucide-react';
+import { Plus, Search, Upload, X } from 'lucide-react';
 import { useCallback, useState } from 'react';
 import { describeApiError, menuApi } from '../../api';
 import { cn } from '../../components/cn';
-import { MAX_IMPORT_ITEMS } from '../../lib/menuImportRows';
 import type { MenuItem } from '../../lib/types';
 import { useAppStore } from '../../store/appStore';
 import { isOnline } from '../../sync/connection';
 import { keptOrTold } from '../../sync/keptStore';
 import CsvImportWizard from './CsvImportWizard';
+import { DeleteSelectedButton } from './DeleteSelectedButton';
 import { CategoryDialog, ItemDialog } from './MenuDialogs';
 import {
   ALL_CATEGORIES,
@@ -171,22 +171,7 @@ export default function MenuPage() {
           <p className="mt-1 text-secondary">Manage your food items and categories</p>
         </div>
         <div className="flex flex-wrap gap-3">
-          {selection.length > 0 && (
-            <button
-              type="button"
-              className="btn gap-2 bg-red-600 text-white hover:bg-red-700"
-              disabled={selection.length > MAX_IMPORT_ITEMS}
-              onClick={() => void bulkDeleteSelected()}
-            >
-              <Trash2 className="h-4 w-4" />
-              Delete Selected ({selection.length})
-            </button>
-          )}
-          {selection.length > MAX_IMPORT_ITEMS && (
-            <p data-testid="delete-limit" className="self-center text-sm font-semibold text-primary">
-              At most {MAX_IMPORT_ITEMS} items can be deleted at once; select fewer.
-            </p>
-          )}
+          {selection.length > 0 && <DeleteSelectedButton count={selection.length} onDelete={() => void bulkDeleteSelected()} />}
           <button type="button" className="btn gap-2 bg-green-600 text-white hover:bg-green-700" onClick={() => setImportOpen(true)}>
             <Upload className="h-4 w-4" />
             Import CSV

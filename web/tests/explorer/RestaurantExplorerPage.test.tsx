@@ -158,6 +158,27 @@ describe('list view', () => {
     expect(service.calls('GET /restaurants')).toBe(2);
   });
 
+  it.each<[string, string, string, string]>([
+    ['a name without a-z or 0-9', 'मसाला घर', 'o@masala.in', 'The restaurant name needs at least one letter a-z or digit 0-9, since staff logins are made from them.'],
+    ['a name on another restaurant\'s letters', 'SPICE-ROUTE!', 'o@dosa.in', "Another restaurant's name or staff logins already use this name's letters and digits, which would give both the same staff logins; choose a different name."],
+    ['a name on a renamed restaurant\'s staff logins', 'Chai Wala', 'o@dosa.in', "Another restaurant's name or staff logins already use this name's letters and digits, which would give both the same staff logins; choose a different name."],
+    ['an admin e-mail in the staff-login domain', 'Spice Route Two', 'bob.spiceroutetwo@Plovani.Staff', 'Addresses ending in @plovani.staff are kept for staff logins; use another address for the admin.'],
+  ])('onboarding refuses %s before sending and says why', async (_, name, email, message) => {
+    // Renamed from Chai Wala: its staff keep that name's logins.
+    restaurants.push({ id: 'r-4', name: 'Corner Cafe', address: '', users: [{ id: 'u-4', name: 'Mira', email: 'mira.chaiwala@plovani.staff', role: 'STAFF' }] });
+    await openExplorer();
+    fireEvent.click(screen.getByRole('button', { name: 'Onboard New Venue' }));
+    const dialog = screen.getByRole('dialog', { name: 'New Venue' });
+    fireEvent.change(within(dialog).getByPlaceholderText('Restaurant Name'), { target: { value: name } });
+    fireEvent.change(within(dialog).getByPlaceholderText('Admin Email'), { target: { value: email } });
+    fireEvent.change(within(dialog).getByPlaceholderText('Password'), { target: { value: 'secret1' } });
+    fireEvent.submit(within(dialog).getByRole('button', { name: 'Deploy Venue' }));
+    await settle();
+    expect(alerts).toEqual([message]);
+    expect(service.calls('POST /restaurants')).toBe(0);
+    expect(screen.getByRole('dialog', { name: 'New Venue' })).toBeTruthy();
+  });
+
   it('"Save Update Config" stores and sends nothing', async () => {
     await openExplorer();
     const before = service.sent.length;

@@ -159,18 +159,6 @@ describe('offline', () => {
     expect(button('Delete Selected (2)')).toBeTruthy();
   });
 
-  it('a selection over the service bound says the limit before the press and asks nothing', async () => {
-    const many = Array.from({ length: 5001 }, (_, i) => item(`m-${i}`, `Dish ${i}`, 'c-pizza'));
-    localStorage.setItem(`pos_menu_items_${R}`, JSON.stringify(many));
-    await renderMenu();
-    await click(screen.getByLabelText('Select all visible items'));
-    const remove = button('Delete Selected (5001)') as HTMLButtonElement;
-    expect(remove.disabled).toBe(true);
-    expect(screen.getByTestId('delete-limit').textContent).toBe('At most 5000 items can be deleted at once; select fewer.');
-    await click(remove);
-    expect(window.confirm).not.toHaveBeenCalled();
-  });
-
   it('the header box compares counts and selects exactly the visible rows', async () => {
     await renderMenu();
     const all = () => screen.getByLabelText<HTMLInputElement>('Select all visible items');
