@@ -222,7 +222,7 @@ describe('importing', () => {
     expect(importButton.disabled).toBe(true);
     await click(importButton);
     expect(bulk).not.toHaveBeenCalled();
-    expect(queue()).toEqual([]);
+    expect(await queue()).toEqual([]);
     // Leaving the image column out mends the last row; the others stay refused.
     await act(async () => void fireEvent.change(screen.getByLabelText('Image / Emoji (Optional)'), { target: { value: '' } }));
     expect(screen.getByTestId('import-problems').querySelectorAll('li')).toHaveLength(2);
