@@ -132,7 +132,9 @@ describe('the offline road in the browser', () => {
     await expect.poll(() => page.getByRole('button', { name: /not sent$/ }).count(), { timeout: 15_000 }).toBe(0);
     await expect.poll(() => queueLength(page), { timeout: 15_000 }).toBe(0);
     const orders = await orderOnTable('5');
-    expect(orders.map((o) => [o.status, itemCounts(o)]).sort()).toEqual([
+    // The list is newest first by the time each order was taken, so compare without its order.
+    const byLines = (o: ServiceOrder) => JSON.stringify([o.status, itemCounts(o)]);
+    expect(orders.sort((a, b) => byLines(a).localeCompare(byLines(b))).map((o) => [o.status, itemCounts(o)])).toEqual([
       ['COMPLETED', { 'Butter Chicken': 1 }],
       ['COMPLETED', { 'Butter Naan': 1 }],
     ]);
