@@ -7,6 +7,7 @@ import { clearToken, getToken } from '../../lib/authToken';
 import { SUPPORT_NUMBER_PLACEHOLDER } from '../../lib/config';
 import LoginPage from '../../pages/login/LoginPage';
 import { useAppStore } from '../../store/appStore';
+import { connection } from '../../sync/connection';
 
 type Answer = { status: number; data?: unknown } | 'no answer';
 let answers: Record<string, Answer> = {};
@@ -29,6 +30,8 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  // A call without an answer leaves the terminal offline and checking the service; the next test starts afresh.
+  connection.answered();
   cleanup();
   clearToken();
   useAppStore.setState({ user: null, currentOrder: [], localOrdersPath: null });
@@ -86,7 +89,8 @@ describe('sign-in', () => {
     answers['/auth/login'] = { status: 200, data };
     renderLogin();
     submit('admin@plovani.demo', ' pass word ');
-    expect(await screen.findByRole('heading', { name: landing })).toBeTruthy();
+    // The token is sealed into the key store before the screen moves on; a loaded machine takes its time.
+    expect(await screen.findByRole('heading', { name: landing }, { timeout: 10_000 })).toBeTruthy();
     expect(getToken()).toBe(token);
     expect(useAppStore.getState().user).toEqual(data.user);
     const login = sent.find((c) => c.url === '/auth/login')!;

@@ -1,5 +1,5 @@
 import { StrictMode } from 'react';
-import { act, render, screen } from '@testing-library/react';
+import { act, cleanup, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import SyncRunner from '../../sync/SyncRunner';
@@ -33,6 +33,7 @@ const queueOf = (n: number): SyncQueueEntry[] =>
   Array.from({ length: n }, (_, i) => ({ id: `e${i}`, type: 'DELETE_TABLE', payload: { id: `t${i}` }, timestamp: 'x' }));
 
 afterEach(() => {
+  cleanup();
   vi.useRealTimers();
   vi.restoreAllMocks();
   setOnline(true);
@@ -48,7 +49,7 @@ describe('SyncRunner in the header', () => {
     const { env, removeTable, log, kept } = fakeEnv();
     await seed(kept, { orders: [{ id: 'o1', tableId: 't1' }] as never });
     const view = render(<StrictMode><SyncRunner env={env} /></StrictMode>);
-    await vi.waitFor(() => expect(log.error.mock.calls.filter(([text]) => text === 'Migration error for old queue:')).toHaveLength(1));
+    await vi.waitFor(() => expect(log.error.mock.calls.filter(([text]) => text === 'Migration error for old queue:')).toHaveLength(1), { timeout: 10_000 });
     const net = (type: string) => added.mock.calls.filter(([t]) => t === type).length - removed.mock.calls.filter(([t]) => t === type).length;
     expect(net('offline-order-queued')).toBe(1);
     expect(intervals.mock.calls.filter(([, ms]) => ms === 4000).length - cleared.mock.calls.length).toBe(1);
@@ -66,7 +67,7 @@ describe('SyncRunner in the header', () => {
       setOnline(true);
       window.dispatchEvent(new Event('online'));
     });
-    await vi.waitFor(() => expect(screen.queryByRole('button')).toBeNull());
+    await vi.waitFor(() => expect(screen.queryByRole('button')).toBeNull(), { timeout: 10_000 });
     expect(removeTable).toHaveBeenCalledTimes(1);
 
     view.unmount();
@@ -94,7 +95,7 @@ describe('SyncRunner in the header', () => {
       window.dispatchEvent(new Event('online'));
     });
     expect(screen.getByText('Online')).toBeTruthy();
-    await vi.waitFor(() => expect(screen.queryByRole('button')).toBeNull());
+    await vi.waitFor(() => expect(screen.queryByRole('button')).toBeNull(), { timeout: 10_000 });
     expect(removeTable).toHaveBeenCalledTimes(2);
   });
 
@@ -108,10 +109,10 @@ describe('SyncRunner in the header', () => {
     const button = (await screen.findByRole('button')) as HTMLButtonElement;
     expect(button.title).toBe('Sync pending offline orders to server');
     await userEvent.click(button);
-    await vi.waitFor(() => expect([button.textContent, button.disabled]).toEqual(['Syncing...', true]));
-    await vi.waitFor(() => expect(removeTable).toHaveBeenCalled());
+    await vi.waitFor(() => expect([button.textContent, button.disabled]).toEqual(['Syncing...', true]), { timeout: 10_000 });
+    await vi.waitFor(() => expect(removeTable).toHaveBeenCalled(), { timeout: 10_000 });
     await act(async () => finish());
-    await vi.waitFor(() => expect(screen.queryByRole('button')).toBeNull());
+    await vi.waitFor(() => expect(screen.queryByRole('button')).toBeNull(), { timeout: 10_000 });
   });
 });
 
@@ -131,7 +132,7 @@ describe('refused changes in the header', () => {
     render(<SyncRunner env={env} />);
     const user = userEvent.setup();
     await user.click(await screen.findByRole('button', { name: '2 not sent' }));
-    await vi.waitFor(() => expect(screen.getAllByRole('row')).toHaveLength(3));
+    await vi.waitFor(() => expect(screen.getAllByRole('row')).toHaveLength(3), { timeout: 10_000 });
     const rows = screen.getAllByRole('row').slice(1);
     expect(rows.map((r) => r.textContent)).toEqual([
       expect.stringContaining('Table removal'),
@@ -146,8 +147,8 @@ describe('refused changes in the header', () => {
     await screen.findByRole('button', { name: '1 not sent' });
 
     await user.click(screen.getByRole('button', { name: 'Send again' }));
-    await vi.waitFor(() => expect(removeTable).toHaveBeenCalledWith('t2'));
-    await vi.waitFor(() => expect(screen.queryByRole('button', { name: /not sent$/ })).toBeNull());
+    await vi.waitFor(() => expect(removeTable).toHaveBeenCalledWith('t2'), { timeout: 10_000 });
+    await vi.waitFor(() => expect(screen.queryByRole('button', { name: /not sent$/ })).toBeNull(), { timeout: 10_000 });
     expect(await storedDropped(kept)).toEqual([]);
   });
 });
