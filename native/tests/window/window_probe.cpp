@@ -18,6 +18,12 @@
 //                                            kept), write the tag (kind local or idb) and
 //                                            print WRITTEN, then wait to be killed; kind read
 //                                            writes nothing and closes
+//   plovani_window_probe bill <how>          real page: one order billed offline (how:
+//                                            platform or service), BILL_SHOWN, then wait
+//                                            to be killed (back-office on 127.0.0.1:8787)
+//   plovani_window_probe header -            real page; HEADER at every change of the
+//                                            connection badge and queue buttons, until
+//                                            SIGTERM
 //   plovani_window_probe present -           bare storage page behind a window of the probe's
 //                                            own; print READY, then PRESENTED once a later
 //                                            start brought the host's window forward, close
@@ -27,6 +33,7 @@
 #include <iostream>
 #include <string>
 
+#include "bill_road.hpp"
 #include "export_road.hpp"
 #include "file_drop.hpp"
 #include "host/app_context.hpp"
@@ -138,10 +145,11 @@ bool probe_handler(plovani::CommandCall call) {
 int main(int argc, char** argv) {
     const std::string mode = argc == 3 ? argv[1] : "";
     if (mode != "test" && mode != "bench" && mode != "order" && mode != "export" &&
-        mode != "marks" && mode != "keep" && mode != "present") {
-        std::cerr
-            << "usage: plovani_window_probe test <orders dir> | bench <hold ms> | "
-               "order <orders dir> | export <save dir> | marks - | keep <kind>:<tag> | present -\n";
+        mode != "marks" && mode != "keep" && mode != "present" && mode != "bill" &&
+        mode != "header") {
+        std::cerr << "usage: plovani_window_probe test <orders dir> | bench <hold ms> | "
+                     "order <orders dir> | export <save dir> | marks - | keep <kind>:<tag> | "
+                     "present - | bill <how> | header -\n";
         return 2;
     }
     plovani::AppContext context = plovani::build_app_context(
@@ -165,6 +173,9 @@ int main(int argc, char** argv) {
         plovani::probe::start_keep(spec.substr(0, colon),
                                    colon == std::string::npos ? "" : spec.substr(colon + 1));
         handler = plovani::probe::keep_handler;
+    } else if (mode == "bill" || mode == "header") {
+        plovani::probe::start_bill_road(mode, argv[2]);
+        handler = plovani::probe::bill_road_handler;
     } else if (mode == "present") {
         plovani::probe::start_keep("hold", "");
         plovani::probe::start_present();
