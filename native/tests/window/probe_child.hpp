@@ -1,6 +1,6 @@
 #pragma once
-// A program started from a test and watched while it runs: its output read line by line with a
-// deadline, killed -9 with every process it started, or waited for.
+// A program started from a test and watched while it runs: its output read line by line (each
+// line looked at once) with a deadline, killed -9 with every process it started, or waited for.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,18 +62,17 @@ class Child {
     pid_t pid() const { return pid_; }
     const std::string& out() const { return seen_; }
 
-    // The first output line starting with `prefix` (without it), once it came; none when the
-    // program ended or `within` passed first.
-    std::optional<std::string> line_starting(std::string_view prefix,
-                                             std::chrono::milliseconds within) {
+    // The next output line, after those already looked at, for which `wanted` holds; none when
+    // the program ended or `within` passed first.
+    std::optional<std::string> next_line(const std::function<bool(std::string_view)>& wanted,
+                                         std::chrono::milliseconds within) {
         const auto give_up = std::chrono::steady_clock::now() + within;
         for (;;) {
-            std::size_t start = 0;
-            for (std::size_t end; (end = seen_.find('\n', start)) != std::string::npos;
-                 start = end + 1) {
-                const std::string_view line(seen_.data() + start, end - start);
-                if (line.starts_with(prefix)) {
-                    return std::string(line.substr(prefix.size()));
+            for (std::size_t end; (end = seen_.find('\n', looked_)) != std::string::npos;) {
+                const std::string line = seen_.substr(looked_, end - looked_);
+                looked_ = end + 1;
+                if (wanted(line)) {
+                    return line;
                 }
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -87,6 +86,47 @@ class Child {
             const ssize_t got = read(out_, buffer, sizeof buffer);
             if (got <= 0) {
                 return std::nullopt;
+            }
+            seen_.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+
+    // The rest of the next line starting with `prefix`.
+    std::optional<std::string> line_starting(std::string_view prefix,
+                                             std::chrono::milliseconds within) {
+        const auto line =
+            next_line([prefix](std::string_view l) { return l.starts_with(prefix); }, within);
+        return line ? std::optional(line->substr(prefix.size())) : std::nullopt;
+    }
+
+    // True once the latest output line starting with `prefix` is `prefix` + `rest`, within
+    // `within`: for a program that prints a state at every change of it.
+    bool state_becomes(std::string_view prefix, std::string_view rest,
+                       std::chrono::milliseconds within) {
+        const auto give_up = std::chrono::steady_clock::now() + within;
+        for (;;) {
+            std::optional<std::string_view> latest;
+            std::string_view all(seen_);
+            for (std::size_t end; (end = all.find('\n')) != std::string_view::npos;
+                 all.remove_prefix(end + 1)) {
+                if (all.substr(0, end).starts_with(prefix)) {
+                    latest = all.substr(prefix.size(), end - prefix.size());
+                }
+            }
+            if (latest == rest) {
+                return true;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                give_up - std::chrono::steady_clock::now());
+            pollfd watch{out_, POLLIN, 0};
+            if (out_ < 0 || left.count() <= 0 ||
+                poll(&watch, 1, static_cast<int>(left.count())) <= 0) {
+                return false;
+            }
+            char buffer[4096];
+            const ssize_t got = read(out_, buffer, sizeof buffer);
+            if (got <= 0) {
+                return false;
             }
             seen_.append(buffer, static_cast<std::size_t>(got));
         }
@@ -170,6 +210,7 @@ class Child {
     pid_t pid_ = -1;
     int out_ = -1;
     std::string seen_;
+    std::size_t looked_ = 0; // output before this has been looked at
     std::optional<int> status_;
 };
 
