@@ -25,6 +25,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "probe_child.hpp"
 #include "probe_run.hpp"
 
 namespace {
@@ -360,6 +361,65 @@ TEST_F(OrderRoad, ExportedCsvReachesTheFileChosenInTheSaveDialog) {
     const fs::path file = save_dir / name;
     ASSERT_TRUE(fs::exists(file)) << "nothing at " << file << "\n" << report.dump(2);
     EXPECT_EQ(read_text(file), content);
+}
+
+// A cashier's offline bill is a fact the terminal keeps: the back-office stops answering, an
+// order is placed and billed, the program and its web processes are killed -9 the moment the
+// bill is drawn; started again (the service still down) it shows the order waiting, and once
+// the service is back the order reaches it exactly once.
+TEST_F(OrderRoad, OfflineBillSurvivesAKillDashNineAndIsSentOnce) {
+    using namespace std::chrono_literals;
+    using plovani::probe_child::Child;
+    const std::string refused = start_backoffice();
+    ASSERT_TRUE(refused.empty()) << "back-office: " << refused;
+
+    const auto errors = [this](const char* name) { return root_ / (name + std::string(".txt")); };
+    {
+        Child billing(PLOVANI_WINDOW_PROBE, {"bill", "service"}, errors("bill"));
+        ASSERT_TRUE(billing.line_starting("CUT_READY", 120s))
+            << billing.out() << read_text(errors("bill"));
+        stop_backoffice();
+        ASSERT_TRUE(billing.line_starting("BILL_SHOWN ", 60s))
+            << billing.out() << read_text(errors("bill"));
+        billing.kill_tree();
+    }
+
+    {
+        Child waiting(PLOVANI_WINDOW_PROBE, {"header", "-"}, errors("waiting"));
+        const auto header = waiting.line_starting("HEADER offline | Sync (1 pending)", 60s);
+        EXPECT_TRUE(header) << "the billed order is not waiting after the restart:\n"
+                            << waiting.out() << read_text(errors("waiting"));
+        kill(waiting.pid(), SIGTERM);
+        EXPECT_EQ(waiting.wait_exit(30s), 0) << read_text(errors("waiting"));
+    }
+
+    const std::string again = start_backoffice();
+    ASSERT_TRUE(again.empty()) << "back-office: " << again;
+    Child sending(PLOVANI_WINDOW_PROBE, {"header", "-"}, errors("sending"));
+    json orders;
+    for (const auto give_up = std::chrono::steady_clock::now() + 60s;
+         std::chrono::steady_clock::now() < give_up;) {
+        orders = backoffice_orders();
+        if (orders.is_array() && !orders.empty()) {
+            break;
+        }
+        usleep(200 * 1000); // polling the service for the order, bounded by the deadline
+    }
+    // Once the service holds the order, the queue empties: the header shows the connection and
+    // nothing else.
+    const bool drained = sending.state_becomes("HEADER ", "online", 60s);
+    kill(sending.pid(), SIGTERM);
+    EXPECT_EQ(sending.wait_exit(30s), 0) << read_text(errors("sending"));
+
+    ASSERT_TRUE(orders.is_array()) << "could not read the back-office's orders";
+    ASSERT_EQ(orders.size(), 1u) << orders.dump(2) << sending.out();
+    const json& order = orders[0];
+    EXPECT_EQ(order["table"]["number"], "1") << order.dump(2);
+    ASSERT_EQ(order["items"].size(), 1u) << order.dump(2);
+    EXPECT_EQ(order["items"][0]["menuItemName"], "Paneer Tikka") << order.dump(2);
+    EXPECT_EQ(order["items"][0]["quantity"], 1) << order.dump(2);
+    EXPECT_TRUE(drained) << "the queue did not empty:\n" << sending.out();
+    EXPECT_EQ(backoffice_orders().size(), 1u) << "sent more than once";
 }
 
 } // namespace
