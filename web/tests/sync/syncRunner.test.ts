@@ -224,6 +224,20 @@ describe('runSync', () => {
     ]);
   });
 
+  it('an entry the signed-in user may not send waits in "not sent" for an administrator; the rest is sent', async () => {
+    const s = await setup([
+      ['CREATE_COUPON', { id: 'u-k', code: 'FEST', discountPercentage: 5, restaurantId: 'r1' }],
+      ['CREATE_ORDER', order('u-o', 't1')],
+    ]);
+    s.service.failNext('createCoupon', answered(403, { message: 'Forbidden' }));
+    await s.runner.runSync();
+    expect(s.service.calls.map((c) => c.split(' ')[0])).toEqual(['createCoupon', 'createOrder']);
+    expect(await s.queue()).toEqual([]);
+    expect((await s.dropped()).map((d) => [d.entry.id, d.status, d.message])).toEqual([
+      ['e1', 403, 'An administrator must sign in and send this change again.'],
+    ]);
+  });
+
   it('still announces a run in which every entry was dropped', async () => {
     const s = await setup([['DELETE_MENU_ITEM', { id: 'a' }], ['DELETE_MENU_ITEM', { id: 'b' }]]);
     s.service.failNext('deleteMenuItem', answered(500, 'SQLITE_CONSTRAINT: FOREIGN KEY constraint failed'));
