@@ -51,13 +51,16 @@ export interface Backoffice {
   stop(): Promise<void>;
 }
 
-/** Starts the real back-office with a fresh demo database on the port the app was built for. */
-export async function startBackoffice(extraArgs: string[] = []): Promise<Backoffice> {
+/**
+ * Starts the real back-office with a fresh demo database on the port the app was built for, or
+ * again on the database of an earlier one (`dbPath`), which then stays that one's to remove.
+ */
+export async function startBackoffice(extraArgs: string[] = [], existingDb?: string): Promise<Backoffice> {
   const bin = backofficeBinary();
   if (!existsSync(bin)) throw new Error(`back-office executable not found at ${bin}`);
   const port = inject('backofficePort');
-  const dir = await mkdtemp(path.join(tmpdir(), 'plovani-e2e-db-'));
-  const dbPath = path.join(dir, 'pos.db');
+  const dir = existingDb ? null : await mkdtemp(path.join(tmpdir(), 'plovani-e2e-db-'));
+  const dbPath = existingDb ?? path.join(dir!, 'pos.db');
   const child = spawn(
     bin,
     ['serve', '--db', dbPath, '--port', String(port), '--origins', appOrigin(), '--demo', ...extraArgs],
@@ -92,7 +95,7 @@ export async function startBackoffice(extraArgs: string[] = []): Promise<Backoff
         await exited;
         clearTimeout(killer);
       }
-      await rm(dir, { recursive: true, force: true });
+      if (dir) await rm(dir, { recursive: true, force: true });
     },
   };
 }

@@ -18,6 +18,7 @@ import {
 import { reloadAtLogin } from '../../api/pageReload';
 import { clearToken, getToken, setToken } from '../../lib/authToken';
 import { useAppStore } from '../../store/appStore';
+import { serviceSyncApi } from '../../sync/syncApi';
 
 interface Reply {
   status: number;
@@ -125,6 +126,15 @@ describe('refused answers', () => {
     const { user, currentOrder, localOrdersPath } = useAppStore.getState();
     expect({ user, currentOrder, localOrdersPath }).toEqual({ user: null, currentOrder: [], localOrdersPath: '/srv/orders' });
     expect(reloadAtLogin).toHaveBeenCalledTimes(1);
+  });
+
+  test.each([401, 403])('%i to a replayed change keeps the sign-in', async (status) => {
+    reply = { status, data: { message: 'nope' } };
+    const err = await serviceSyncApi.createCoupon({ id: 'k1', code: 'X', discountPercentage: 5, restaurantId: 'r1' }).catch((e: unknown) => e);
+    expect((err as AxiosError).response?.status).toBe(status);
+    expect(getToken()).toBe('tok-123');
+    expect(useAppStore.getState().user?.name).toBe('Asha');
+    expect(reloadAtLogin).not.toHaveBeenCalled();
   });
 
   test('a refused sign-in (no token sent) neither signs out nor reloads', async () => {
