@@ -255,7 +255,7 @@ describe('the analytics screen', () => {
     const golden = [
       row(['Order ID', 'Date', 'Table', 'Items Ordered', 'Subtotal (Before Tax)', 'Tax Amount', 'Final Amount', 'Status']),
       ...newestFirst.map((o) =>
-        row([o.billNumber, o.date, o.table, o.itemsCell, o.subtotal, o.tax, o.final, o.paid ? 'COMPLETED' : 'PENDING']),
+        row([o.billNumber, o.date, o.table, o.itemsCell, o.subtotal.toFixed(2), o.tax.toFixed(2), o.final.toFixed(2), o.paid ? 'COMPLETED' : 'PENDING']),
       ),
     ].join('\n');
     expect(bytes.toString('utf8')).toBe(golden);

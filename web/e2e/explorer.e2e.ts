@@ -196,9 +196,9 @@ describe('restaurant explorer', () => {
     expect(text).toBe(
       [
         '"Order ID","Date","Table","Subtotal","Tax","Final Amount","Status","Items"',
-        `"3","1/31/${YEAR}, 11:59:00 PM","3","52.5","2.625","55.125","PENDING","Chef's ""Special"""`,
-        `"2","1/15/${YEAR}, 1:05:00 PM","2","552.5","27.625","580.125","COMPLETED","Paneer Tikka; Chef's ""Special"""`,
-        `"1","1/1/${YEAR}, 12:00:00 AM","1","100","5","105","COMPLETED","Veg Biryani"`,
+        `"3","1/31/${YEAR}, 11:59:00 PM","3","52.50","2.63","55.13","PENDING","Chef's ""Special"""`,
+        `"2","1/15/${YEAR}, 1:05:00 PM","2","552.50","27.63","580.13","COMPLETED","Paneer Tikka; Chef's ""Special"""`,
+        `"1","1/1/${YEAR}, 12:00:00 AM","1","100.00","5.00","105.00","COMPLETED","Veg Biryani"`,
       ].join('\n'),
     );
   });
