@@ -1,10 +1,11 @@
 #pragma once
 #include <string>
 
-namespace plovani::http {
+namespace plovani::domain {
 
-// A refusal with its status and the text the web application shows. It is thrown from deep
-// inside a handler so that the open write transaction rolls back on the way out.
+// A refusal with its status and the text the web application shows. The rules throw it from
+// deep inside a handler, so the open write transaction rolls back on the way out; the HTTP
+// front turns it into the answer.
 struct ApiError {
     int status;
     std::string message;
@@ -25,4 +26,4 @@ inline ApiError forbidden() {
     return {403, "You are not allowed to do this"};
 }
 
-} // namespace plovani::http
+} // namespace plovani::domain

@@ -1,14 +1,14 @@
-#include "domain/orders.hpp"
+#include "floor/orders.hpp"
 
 #include "db/coupons_repo.hpp"
 #include "db/menu_items_repo.hpp"
 #include "db/order_edits_repo.hpp"
 #include "db/restaurants_repo.hpp"
+#include "domain/fields.hpp"
 #include "domain/money.hpp"
 #include "domain/order_placement.hpp"
 #include "domain/pricing.hpp"
-#include "http/api_error.hpp"
-#include "http/json_body.hpp"
+#include "domain/refusal.hpp"
 #include "util/ids.hpp"
 #include "util/time.hpp"
 
@@ -16,11 +16,9 @@
 #include <chrono>
 #include <map>
 
-namespace plovani::domain {
+namespace plovani::floor {
 
-using http::bad_request;
-using http::conflict;
-using http::not_found;
+using namespace plovani::domain;
 using nlohmann::json;
 
 namespace {
@@ -42,12 +40,12 @@ std::vector<RequestedLine> lines_from(const json& list, const char* key, bool wi
     for (const auto& item : list) {
         if (!item.is_object())
             throw bad_request("Each item must be an object");
-        RequestedLine line{http::require_text(item, "menuItemId"),
-                           http::require_integer(item, "quantity"), std::nullopt};
+        RequestedLine line{domain::require_text(item, "menuItemId"),
+                           domain::require_integer(item, "quantity"), std::nullopt};
         if (line.quantity < 1 || line.quantity > kMaxQuantity)
             throw bad_request("quantity must be between 1 and 10000");
         if (with_prices) {
-            line.price = http::optional_price(item, "price");
+            line.price = domain::optional_price(item, "price");
         }
         out.push_back(std::move(line));
     }
@@ -55,8 +53,8 @@ std::vector<RequestedLine> lines_from(const json& list, const char* key, bool wi
 }
 
 std::optional<std::string> non_empty_text(const json& body, const char* key) {
-    auto v = http::optional_text(body, key);
-    if (v && http::trim(*v).empty())
+    auto v = domain::optional_text(body, key);
+    if (v && domain::trim(*v).empty())
         return std::nullopt;
     return v;
 }
@@ -363,17 +361,17 @@ bool same_lines(db::Connection& conn, const db::OrderRow& order,
 
 OrderRequest read_order_request(const json& body) {
     OrderRequest r;
-    r.restaurant_id = http::optional_text(body, "restaurantId");
+    r.restaurant_id = domain::optional_text(body, "restaurantId");
     r.id = non_empty_text(body, "id");
     r.edit_id = non_empty_text(body, "editId");
-    r.online = http::optional_bool(body, "online").value_or(false);
+    r.online = domain::optional_bool(body, "online").value_or(false);
     if (r.edit_id && !r.id)
         throw bad_request("editId needs the order's id");
     if (r.edit_id && r.edit_id->size() > kMaxEditId)
         throw bad_request("editId is too long");
     if (r.online && r.id && !r.edit_id)
         throw bad_request("An online order's id needs its editId");
-    r.table_id = http::require_text(body, "tableId");
+    r.table_id = domain::require_text(body, "tableId");
     const auto items = body.find("items");
     if (items == body.end())
         throw bad_request("items must be a list");
@@ -393,8 +391,8 @@ OrderRequest read_order_request(const json& body) {
                       std::all_of(r.base_items.begin(), r.base_items.end(),
                                   [](const RequestedLine& l) { return l.price.has_value(); });
     }
-    if (auto code = http::optional_text(body, "couponCode")) {
-        const std::string c = http::to_upper(http::trim(*code));
+    if (auto code = domain::optional_text(body, "couponCode")) {
+        const std::string c = domain::to_upper(domain::trim(*code));
         if (!c.empty())
             r.coupon_code = c;
     }
@@ -406,7 +404,7 @@ OrderRequest read_order_request(const json& body) {
     const bool rate_sent = body.contains("gstRate") && !body["gstRate"].is_null();
     if (percentage_sent || rate_sent) {
         BilledRates rates;
-        rates.coupon_percentage = http::optional_number(body, "couponPercentage");
+        rates.coupon_percentage = domain::optional_number(body, "couponPercentage");
         if (rates.coupon_percentage &&
             (*rates.coupon_percentage < 1 || *rates.coupon_percentage > 100)) {
             throw bad_request("couponPercentage must be from 1 to 100");
@@ -415,13 +413,13 @@ OrderRequest read_order_request(const json& body) {
             throw bad_request("couponPercentage needs its couponCode");
         rates.coupon_sent = percentage_sent;
         // 0 or none is the app's default rate, as its bill had it.
-        const auto gst = http::optional_number(body, "gstRate");
+        const auto gst = domain::optional_number(body, "gstRate");
         if (gst && (*gst < 0 || *gst > 100))
             throw bad_request("gstRate must be from 0 to 100");
         rates.gst_rate = gst_rate_of(gst);
         r.rates = rates;
     }
-    r.placed_ago_ms = http::optional_integer(body, "placedAgoMs");
+    r.placed_ago_ms = domain::optional_integer(body, "placedAgoMs");
     if (r.placed_ago_ms && *r.placed_ago_ms < 0)
         throw bad_request("placedAgoMs must be 0 or more");
     return r;
@@ -588,13 +586,13 @@ db::OrderRow transfer_order(db::Connection& conn, db::OrderRow order, const db::
 
 PaymentRequest read_payment_request(const json& body) {
     PaymentRequest p;
-    std::string method = http::trim(http::optional_text(body, "paymentMethod").value_or(""));
+    std::string method = domain::trim(domain::optional_text(body, "paymentMethod").value_or(""));
     if (method.empty())
         method = "CASH";
     if (method.size() > 32)
         throw bad_request("paymentMethod is too long");
-    p.method = http::to_upper(method);
-    p.billed_amount = http::optional_number_or_text(body, "billedAmount");
+    p.method = domain::to_upper(method);
+    p.billed_amount = domain::optional_number_or_text(body, "billedAmount");
     if (p.billed_amount && (*p.billed_amount < 0 || *p.billed_amount >= kMaxAmount))
         throw bad_request("billedAmount must be from 0 to below 1,000,000,000,000,000");
     if (const auto items = body.find("billedItems"); items != body.end() && !items->is_null()) {
@@ -608,7 +606,7 @@ PaymentRequest read_payment_request(const json& body) {
         }
         p.billed_items = std::move(lines);
     }
-    p.paid_ago_ms = http::optional_integer(body, "paidAgoMs");
+    p.paid_ago_ms = domain::optional_integer(body, "paidAgoMs");
     if (p.paid_ago_ms && *p.paid_ago_ms < 0)
         throw bad_request("paidAgoMs must be 0 or more");
     return p;
@@ -645,4 +643,4 @@ db::OrderRow complete_order(db::Connection& conn, db::OrderRow order,
     return order;
 }
 
-} // namespace plovani::domain
+} // namespace plovani::floor

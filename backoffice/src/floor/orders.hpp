@@ -1,7 +1,7 @@
 #pragma once
 // The order floor on the service side, one home for every path that places, seats, moves or
 // completes an order: placing reads the request, decides by the rule of order_placement.hpp and
-// acts on it. Refusals are thrown as http::ApiError, so the writer's savepoint undoes whatever
+// acts on it. Refusals are thrown as domain::ApiError, so the writer's savepoint undoes whatever
 // the refused request had changed.
 #include "db/connection.hpp"
 #include "db/orders_repo.hpp"
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace plovani::domain {
+namespace plovani::floor {
 
 struct RequestedLine {
     std::string menu_item_id; // a service or client id
@@ -88,4 +88,4 @@ PaymentRequest read_payment_request(const nlohmann::json& body);
 db::OrderRow complete_order(db::Connection& conn, db::OrderRow order,
                             const PaymentRequest& payment);
 
-} // namespace plovani::domain
+} // namespace plovani::floor

@@ -1,60 +1,44 @@
 #pragma once
-// Typed reads of request bodies and queries; each refusal names the member at fault.
+// Request bodies and queries for the handlers: the body read by the domain's field readers,
+// which the handlers use under their http names.
+#include "domain/fields.hpp"
 #include "http/message.hpp"
 
-#include <nlohmann/json.hpp>
-
-#include <optional>
 #include <string>
 
 namespace plovani::http {
 
+using domain::check_text;
+using domain::kAddressText;
+using domain::kDescriptionText;
+using domain::kEmailText;
+using domain::kImageText;
+using domain::kLoginNameText;
+using domain::kNameText;
+using domain::kPasswordText;
+using domain::kPhoneText;
+using domain::kShortText;
+using domain::kTaxNumberText;
+using domain::optional_bool;
+using domain::optional_integer;
+using domain::optional_number;
+using domain::optional_number_or_text;
+using domain::optional_price;
+using domain::optional_text;
+using domain::parse_object_body;
+using domain::parse_plain_decimal;
+using domain::require_integer;
+using domain::require_number;
+using domain::require_text;
+using domain::TextRule;
+using domain::to_lower;
+using domain::to_upper;
+using domain::trim;
 using nlohmann::json;
 
 // The body as a JSON object; anything else is a 400.
 json parse_object_body(const Request& req);
-json parse_object_body(std::string_view text);
-
-// What a text member may hold: at most max_chars characters, no control characters, and line
-// breaks and tabs only where multiline.
-struct TextRule {
-    size_t max_chars;
-    bool multiline = false;
-};
-inline constexpr TextRule kShortText{200}; // names, numbers, codes, ids: the default
-inline constexpr TextRule kNameText{120};  // people and restaurants
-inline constexpr TextRule kEmailText{254};
-inline constexpr TextRule kPasswordText{256};
-inline constexpr TextRule kPhoneText{32};
-inline constexpr TextRule kTaxNumberText{32};
-inline constexpr TextRule kLoginNameText{64};
-inline constexpr TextRule kImageText{2048}; // an emoji, or the address of a picture
-inline constexpr TextRule kAddressText{300, true};
-inline constexpr TextRule kDescriptionText{1000, true};
-
-std::string require_text(const json& body, const char* key, TextRule rule = kShortText);
-// Absent and null read as nothing.
-std::optional<std::string> optional_text(const json& body, const char* key,
-                                         TextRule rule = kShortText);
-// The refusal when text breaks the rule (named after key); nothing when it keeps it.
-void check_text(std::string_view text, const char* key, TextRule rule);
-double require_number(const json& body, const char* key);
-std::optional<double> optional_number(const json& body, const char* key);
-int64_t require_integer(const json& body, const char* key);
-std::optional<int64_t> optional_integer(const json& body, const char* key);
-std::optional<bool> optional_bool(const json& body, const char* key);
-// A number, or a text holding only a plain decimal number such as "12" or "-0.5" ("" reads as
-// nothing; no hex, exponent, "inf" or "nan").
-std::optional<double> optional_number_or_text(const json& body, const char* key);
-// A price as a number or plain decimal text, from 0 to below 10,000,000 ("" reads as nothing).
-std::optional<double> optional_price(const json& body, const char* key);
-// The value of a plain decimal text; nothing for anything else.
-std::optional<double> parse_plain_decimal(std::string_view text);
 
 std::string query(const Request& req, const char* key);
-
-std::string trim(std::string_view text);
-std::string to_lower(std::string_view text);
-std::string to_upper(std::string_view text);
 
 } // namespace plovani::http

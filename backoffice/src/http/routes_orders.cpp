@@ -1,6 +1,6 @@
 #include "db/orders_repo.hpp"
-#include "domain/orders.hpp"
 #include "domain/reports.hpp"
+#include "floor/orders.hpp"
 #include "http/api_error.hpp"
 #include "http/json_body.hpp"
 #include "http/own_records.hpp"
@@ -19,9 +19,9 @@ json optional_body(const Request& req) {
 
 Reply place_order(Call& c) {
     require_role(c.who(), kFloorRoles);
-    const auto request = domain::read_order_request(parse_object_body(c.req));
+    const auto request = floor::read_order_request(parse_object_body(c.req));
     const std::string rid = scope_restaurant(c.conn, c.who(), request.restaurant_id.value_or(""));
-    const auto placed = c.write([&](Call& w) { return domain::place_order(w.conn, rid, request); });
+    const auto placed = c.write([&](Call& w) { return floor::place_order(w.conn, rid, request); });
     // Read after the commit, outside the writer, as any later read would.
     return {placed.status, *db::order_json(c.conn, placed.order_id)};
 }
@@ -73,10 +73,10 @@ void register_order_routes(Router& r) {
     r.post(std::string("/api/orders/") + kId + "/complete-payment", Access::SignedIn,
            [](Call& c) -> Reply {
                require_role(c.who(), kFloorRoles);
-               const auto payment = domain::read_payment_request(optional_body(c.req));
+               const auto payment = floor::read_payment_request(optional_body(c.req));
                return c.write([&](Call& w) -> Reply {
                    const auto order =
-                       domain::complete_order(w.conn, own_order(w, w.param(1)), payment);
+                       floor::complete_order(w.conn, own_order(w, w.param(1)), payment);
                    return {200, *db::order_json(w.conn, order.id)};
                });
            });
@@ -90,7 +90,7 @@ void register_order_routes(Router& r) {
             const auto target = db::resolve_table(w.conn, order.restaurant_id, target_id);
             if (!target)
                 throw not_found("Table not found");
-            domain::transfer_order(w.conn, order, *target);
+            floor::transfer_order(w.conn, order, *target);
             return {200, *db::order_json(w.conn, order.id)};
         });
     });
@@ -108,7 +108,7 @@ void register_order_routes(Router& r) {
                 throw conflict("A paid order cannot be reopened");
             }
             if (status == "COMPLETED")
-                domain::complete_order(w.conn, order, {});
+                floor::complete_order(w.conn, order, {});
             return {200, *db::order_json(w.conn, order.id)};
         });
     });

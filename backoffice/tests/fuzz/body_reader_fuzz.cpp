@@ -1,13 +1,13 @@
 // libFuzzer target: the request-body reader and its typed member readers. Whatever the bytes,
 // each read either refuses with a message or answers a value within its rule.
-#include "http/api_error.hpp"
-#include "http/json_body.hpp"
+#include "domain/fields.hpp"
+#include "domain/refusal.hpp"
 
 #include <cmath>
 #include <cstdint>
 #include <string_view>
 
-using namespace plovani::http;
+using namespace plovani::domain;
 
 namespace {
 

@@ -1,0 +1,3 @@
+#include "domain/rule.hpp"
+#include "util/time.hpp"
+#include <string>

@@ -1,0 +1,2 @@
+#include "domain/rule.hpp"
+#include "http/api_error.hpp"
