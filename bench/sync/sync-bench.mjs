@@ -1,18 +1,20 @@
 #!/usr/bin/env node
 // Offline queue replay and order placement, in Debian's Chromium against the local back-office:
-//  - replay: 1,000 queued entries of all eleven types sent by the app's sync runner, in entries/s,
-//    against the same calls made straight from Node over HTTP (the baseline of the same run);
+//  - replay: 5,000 queued entries of all eleven types sent by the app's sync runner, in entries/s,
+//    against the same calls made straight from Node over HTTP (the baseline of the same run), with
+//    a 100-entry queue beside it to show whether the cost per entry grows with the queue;
 //  - click-to-bill: "Place Order"/"Update Order" click to the draft bill on screen, median of 20,
 //    against the two requests the placement needs (create, read back) made from the same page.
 // Figures are printed, goals reported, nothing asserted.
 //   node bench/sync/sync-bench.mjs            (BUILD=build picks build/bin/plovani-backoffice)
+import os from 'node:os';
 import path from 'node:path';
 import { backofficeBinary, buildApp, freePort, launchChromium, scratch, serveStatic, startBackoffice, stopBackoffice } from '../lib/benchStage.mjs';
 
-const ENTRIES = 1000;
+const ENTRIES = 5000;
 const SMALL_ENTRIES = 100;
 const CLICKS = 20;
-const GOAL_RATE = 300;
+const GOAL_RATIO = 0.6;
 const GOAL_CLICK_MS = 100;
 const ADMIN = { email: 'admin@plovani.demo', password: 'demo1234' };
 
@@ -91,17 +93,51 @@ async function replayDirect(apiBase, token, entries) {
   return { seconds: (performance.now() - started) / 1000, refused };
 }
 
+/** The terminal's database in the page: its queue under increasing numbers, the rest emptied. */
+function storeQueueInPage(queued) {
+  return new Promise((resolve, reject) => {
+    const opening = indexedDB.open('plovani-offline');
+    opening.onerror = () => reject(opening.error);
+    opening.onsuccess = () => {
+      const db = opening.result;
+      const tx = db.transaction(['queue', 'kv', 'idMap'], 'readwrite');
+      tx.objectStore('queue').clear();
+      tx.objectStore('idMap').clear();
+      tx.objectStore('kv').delete('dropped');
+      queued.forEach((entry, at) => tx.objectStore('queue').put(entry, at + 1));
+      tx.oncomplete = () => (db.close(), resolve());
+      tx.onerror = () => reject(tx.error);
+    };
+  });
+}
+
+function readKeptInPage() {
+  return new Promise((resolve, reject) => {
+    const opening = indexedDB.open('plovani-offline');
+    opening.onerror = () => reject(opening.error);
+    opening.onsuccess = () => {
+      const db = opening.result;
+      const tx = db.transaction(['queue', 'kv'], 'readonly');
+      const count = tx.objectStore('queue').count();
+      const dropped = tx.objectStore('kv').get('dropped');
+      tx.oncomplete = () => (db.close(), resolve({ left: count.result, dropped: (dropped.result ?? []).length }));
+      tx.onerror = () => reject(tx.error);
+    };
+  });
+}
+
 /** Stores the queue, presses the header's sync button and times the run to its end. */
 async function replayInApp(page, entries) {
-  await page.evaluate((queued) => {
-    localStorage.setItem('offline_sync_queue', JSON.stringify(queued));
-    localStorage.removeItem('offline_sync_dropped');
-    performance.setResourceTimingBufferSize(10_000);
+  // The shell makes the database when it first counts the queue; the bench must not make it first.
+  await page.waitForFunction(async () => (await indexedDB.databases()).some((d) => d.name === 'plovani-offline'));
+  await page.evaluate(storeQueueInPage, entries);
+  await page.evaluate(() => {
+    performance.setResourceTimingBufferSize(100_000);
     performance.clearResourceTimings();
     window.dispatchEvent(new Event('offline-order-queued'));
     window.__benchSynced = new Promise((resolve) =>
       window.addEventListener('offline-orders-synced', () => resolve(performance.now()), { once: true }));
-  }, entries);
+  });
   await page.getByRole('button', { name: `Sync (${entries.length} pending)` }).waitFor();
   const clickedAt = await page.evaluate(() => {
     const button = [...document.querySelectorAll('button')].find((b) => b.textContent?.startsWith('Sync ('));
@@ -110,8 +146,7 @@ async function replayInApp(page, entries) {
     return at;
   });
   const syncedAt = await page.evaluate(() => window.__benchSynced);
-  const left = await page.evaluate(() => JSON.parse(localStorage.getItem('offline_sync_queue') ?? '[]').length);
-  const dropped = await page.evaluate(() => JSON.parse(localStorage.getItem('offline_sync_dropped') ?? '[]').length);
+  const { left, dropped } = await page.evaluate(readKeptInPage);
   // Time spent waiting on the service (preflights included), as the browser recorded it.
   const requestMs = await page.evaluate(() =>
     performance.getEntriesByType('resource').filter((e) => e.name.includes('/api/')).reduce((sum, e) => sum + e.duration, 0));
@@ -149,11 +184,13 @@ async function main() {
 
   // Replay through the app's sync runner: a small queue first, to show how the rate scales.
   const small = await replayInApp(page, makeQueue(SMALL_ENTRIES, restaurantId, menuItem, 'small'));
+  const loadAtStart = os.loadavg();
   const full = await replayInApp(page, makeQueue(ENTRIES, restaurantId, menuItem, 'app'));
   const appRate = full.settled / full.seconds;
 
   const direct = await replayDirect(apiBase, token, makeQueue(ENTRIES, restaurantId, menuItem, 'raw'));
   const directRate = ENTRIES / direct.seconds;
+  const loadAtEnd = os.loadavg();
 
   // Click to draft bill on the order screen, placing then updating one table's order.
   await page.getByRole('link', { name: 'POS Order' }).click();
@@ -203,7 +240,8 @@ async function main() {
   console.log(`  app, ${SMALL_ENTRIES} entries : ${(small.settled / small.seconds).toFixed(0)} entries/s (${small.seconds.toFixed(2)} s, ${(small.requestShare * 100).toFixed(0)}% waiting on requests, ${small.dropped} dropped as permanent, ${small.left} left)`);
   console.log(`  app, ${ENTRIES} entries: ${appRate.toFixed(0)} entries/s (${full.seconds.toFixed(2)} s, ${(full.requestShare * 100).toFixed(0)}% waiting on requests, ${full.dropped} dropped as permanent, ${full.left} left)`);
   console.log(`  direct HTTP, ${ENTRIES}: ${directRate.toFixed(0)} entries/s (${direct.seconds.toFixed(2)} s, ${direct.refused} refused)`);
-  console.log(`  ratio app/direct  : ${(appRate / directRate).toFixed(2)}   goal >= ${GOAL_RATE} entries/s: ${appRate >= GOAL_RATE ? 'met' : 'NOT met'}`);
+  console.log(`  ratio app/direct  : ${(appRate / directRate).toFixed(2)}   goal >= ${GOAL_RATIO}: ${appRate / directRate >= GOAL_RATIO ? 'met' : 'NOT met'}`);
+  console.log(`  load average (1, 5, 15 min): ${loadAtStart.map((v) => v.toFixed(2)).join(' ')} before the replays, ${loadAtEnd.map((v) => v.toFixed(2)).join(' ')} after`);
   console.log(`click to draft bill (median of ${CLICKS}, online, loopback)`);
   console.log(`  order screen    : ${clickMedian.toFixed(1)} ms (min ${Math.min(...timings).toFixed(1)}, max ${Math.max(...timings).toFixed(1)})`);
   console.log(`  create + read   : ${rawMedian.toFixed(1)} ms (the two requests alone)`);
