@@ -100,6 +100,27 @@ TEST_F(OrderLogFileTest, WritesTheHeaderOnlyWhenItCreatesTheFile) {
               after_first + "2,\"\",\"\",\"N/A\",0.00,0.00,0.00,\"CASH\",\"PENDING\",\"\"\n");
 }
 
+// Golden: a month's file written before amounts had two decimals keeps its rows as they are; the
+// new row defuses a formula-like table number and writes a negative and a float-noise amount
+// as numbers with two decimals.
+TEST_F(OrderLogFileTest, GoldenRowBesideAnEarlierRowOfTheMonth) {
+    std::filesystem::create_directories(path("orders/LocalOrders"));
+    const std::string earlier =
+        std::string(kOrderLogHeader) +
+        "5,\"o-5\",\"\",\"T1\",262.5,13.125,275.625,\"CASH\",\"PAID\",\"\"\n";
+    write_file(march_file("orders"), earlier);
+    const char* order =
+        R"~({"billNumber":6,"id":"o-6","table":{"number":"=HYPERLINK(\"http://x\",\"click\")"},)~"
+        R"~("totalAmount":10.450000000000001,"taxAmount":-5,"finalAmount":41.400000000000006,)~"
+        R"~("status":"COMPLETED","items":[{"name":"Chai","quantity":1}]})~";
+    const CommandOutcome saved = save(order, path("orders"));
+    ASSERT_TRUE(saved.ok) << saved.text;
+    EXPECT_EQ(read_file(saved.text),
+              earlier +
+                  "6,\"o-6\",\"\",\"'=HYPERLINK(\"\"http://x\"\",\"\"click\"\")\",10.45,-5.00,"
+                  "41.40,\"CASH\",\"COMPLETED\",\"Chai (x1)\"\n");
+}
+
 TEST_F(OrderLogFileTest, EmptyExistingFileGetsNoHeaderAndDeletedFileGetsOneAgain) {
     std::filesystem::create_directories(path("orders/LocalOrders"));
     write_file(march_file("orders"), "");
