@@ -108,37 +108,23 @@ std::vector<Bucket> timeframe_buckets(Timeframe timeframe, TimePoint now, Zone z
     return {};
 }
 
-// Adds each COMPLETED order's final amount to the bucket its time falls in.
-void fill_buckets(std::vector<Bucket>& buckets, std::span<const ReportOrder> orders) {
-    for (const ReportOrder& order : orders) {
-        if (!is_completed(order)) {
-            continue;
-        }
-        auto bucket =
-            std::upper_bound(buckets.begin(), buckets.end(), order.created_at,
-                             [](TimePoint time, const Bucket& b) { return time < b.span.begin; });
-        if (bucket == buckets.begin()) {
-            continue;
-        }
-        --bucket;
-        if (order.created_at < bucket->span.end) {
-            bucket->total += order.final_amount;
-        }
+// Adds the amount to the bucket its time falls in, if any.
+void add_to_bucket(std::vector<Bucket>& buckets, TimePoint time, double amount) {
+    auto bucket = std::upper_bound(buckets.begin(), buckets.end(), time,
+                                   [](TimePoint t, const Bucket& b) { return t < b.span.begin; });
+    if (bucket == buckets.begin()) {
+        return;
+    }
+    --bucket;
+    if (time < bucket->span.end) {
+        bucket->total += amount;
     }
 }
 
-json category_shares(std::span<const ReportOrder> orders, const TimeSpan& span) {
-    std::map<std::string, double> sales;
+json category_shares(const std::map<std::string, double>& sales) {
     double all_sales = 0;
-    for (const ReportOrder& order : orders) {
-        if (!is_completed(order) || !within(order, span)) {
-            continue;
-        }
-        for (const ReportItem& item : order.items) {
-            const double amount = item.price * item.quantity;
-            sales[item.category_name.empty() ? "Uncategorized" : item.category_name] += amount;
-            all_sales += amount;
-        }
+    for (const auto& [name, amount] : sales) {
+        all_sales += amount;
     }
     std::vector<std::pair<std::string, double>> ranked(sales.begin(), sales.end());
     // Ties keep the names' alphabetical order, which the map already gives.
@@ -201,6 +187,11 @@ std::optional<Timeframe> parse_timeframe(std::string_view text) {
 TimeSpan timeframe_span(Timeframe timeframe, TimePoint now, Zone zone) {
     const std::vector<Bucket> buckets = timeframe_buckets(timeframe, now, zone);
     return {buckets.front().span.begin, buckets.back().span.end};
+}
+
+DayRange timeframe_days(Timeframe timeframe, TimePoint now, Zone zone) {
+    const TimeSpan span = timeframe_span(timeframe, now, zone);
+    return {local_date(span.begin, zone), local_date(span.end, zone) - days{1}};
 }
 
 DateRange calendar_range(std::optional<year_month_day> first, std::optional<year_month_day> last,
@@ -281,23 +272,41 @@ json dashboard_figures(std::span<const ReportOrder> orders, int total_tables, Ti
             {"recentOrders", std::move(recent)}};
 }
 
-json detailed_analytics(Timeframe timeframe, std::span<const ReportOrder> orders, TimePoint now,
+json detailed_analytics(Timeframe timeframe, std::span<const DaySales> sales_days, TimePoint now,
                         Zone zone) {
     std::vector<Bucket> buckets = timeframe_buckets(timeframe, now, zone);
-    const TimeSpan span{buckets.front().span.begin, buckets.back().span.end};
-    fill_buckets(buckets, orders);
+    const DayRange range = timeframe_days(timeframe, now, zone);
+    Tally tally;
+    std::map<std::string, double> categories;
+    for (const DaySales& day : sales_days) {
+        if (day.day < range.first || day.day > range.last) {
+            continue;
+        }
+        const TimePoint start = utc_start_of(day.day, zone);
+        if (timeframe == Timeframe::today) {
+            for (int hour = 0; hour < 24; ++hour) {
+                add_to_bucket(buckets, start + hours{hour}, day.hours[hour]);
+            }
+        } else {
+            add_to_bucket(buckets, start, day.revenue);
+        }
+        tally.revenue += day.revenue;
+        tally.orders += day.orders;
+        for (const auto& [name, amount] : day.categories) {
+            categories[name.empty() ? "Uncategorized" : name] += amount;
+        }
+    }
     json sales = json::array();
     for (const Bucket& bucket : buckets) {
         sales.push_back({{"name", bucket.label}, {"total", bucket.total}});
     }
-    const Tally tally = completed_tally(orders, span);
     return {{"overview",
              {{"totalRevenue", tally.revenue},
               {"totalOrders", tally.orders},
               {"newCustomers", 0},
               {"avgOrderValue", tally.orders > 0 ? tally.revenue / tally.orders : 0.0}}},
             {"salesData", std::move(sales)},
-            {"categoryData", category_shares(orders, span)}};
+            {"categoryData", category_shares(categories)}};
 }
 
 json global_analytics(std::span<const RestaurantSales> restaurants) {

@@ -37,6 +37,7 @@
 //   `yearlyData` is Jan..Dec of the current local year; `stats.totalRevenue` is all time.
 //   `orders` counts COMPLETED orders, like the revenue beside it.
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <span>
@@ -75,6 +76,15 @@ struct RestaurantSales {
     long long orders = 0;
 };
 
+// One restaurant's paid orders of one local day, as the kept summary holds them.
+struct DaySales {
+    std::chrono::sys_days day; // the local calendar date's digits, no zone attached
+    double revenue = 0;
+    long long orders = 0;
+    std::array<double, 24> hours{}; // revenue per local hour
+    std::vector<std::pair<std::string, double>> categories; // line sales per category name
+};
+
 // A fixed offset east of UTC: +05:30 is 330 minutes.
 struct Zone {
     std::chrono::minutes utc_offset{0};
@@ -99,6 +109,13 @@ std::optional<Timeframe> parse_timeframe(std::string_view text);
 // The period a timeframe covers, so that the caller may load only those orders.
 TimeSpan timeframe_span(Timeframe timeframe, TimePoint now, Zone zone);
 
+// The local calendar days, first to last, that a timeframe covers.
+struct DayRange {
+    std::chrono::sys_days first;
+    std::chrono::sys_days last;
+};
+DayRange timeframe_days(Timeframe timeframe, TimePoint now, Zone zone);
+
 // Inclusive local calendar dates as an instant span in UTC; an end not given stays open.
 struct DateRange {
     std::optional<TimePoint> begin;
@@ -120,10 +137,12 @@ std::optional<TimeSpan> month_span(std::optional<std::string_view> name, TimePoi
 std::string iso_utc(TimePoint time);
 
 // Each takes the orders of one restaurant, except global_analytics, which takes the sales of
-// every restaurant in the current local month (`month_span` without a name).
+// every restaurant in the current local month (`month_span` without a name), and
+// detailed_analytics, which takes the restaurant's days of the timeframe from the summary (days
+// outside it are left out).
 nlohmann::json dashboard_figures(std::span<const ReportOrder> orders, int total_tables,
                                  TimePoint now, Zone zone);
-nlohmann::json detailed_analytics(Timeframe timeframe, std::span<const ReportOrder> orders,
+nlohmann::json detailed_analytics(Timeframe timeframe, std::span<const DaySales> days,
                                   TimePoint now, Zone zone);
 nlohmann::json global_analytics(std::span<const RestaurantSales> restaurants);
 nlohmann::json explorer_analytics(std::span<const ReportOrder> orders, TimePoint now, Zone zone);

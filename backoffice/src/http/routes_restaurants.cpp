@@ -1,3 +1,4 @@
+#include "db/daily_sales.hpp"
 #include "db/orders_repo.hpp"
 #include "db/report_rows.hpp"
 #include "db/restaurants_repo.hpp"
@@ -165,9 +166,9 @@ void register_restaurant_routes(Router& r) {
             if (!timeframe)
                 throw bad_request(std::string(reports::kUnknownTimeframeMessage));
             const auto now = now_point();
-            const auto span = reports::timeframe_span(*timeframe, now, zone_of(c));
-            const auto orders = db::load_report_orders(c.conn, rest.id, span);
-            json out = reports::detailed_analytics(*timeframe, orders, now, zone_of(c));
+            const auto days = db::load_daily_sales(
+                c.conn, rest.id, reports::timeframe_days(*timeframe, now, zone_of(c)));
+            json out = reports::detailed_analytics(*timeframe, days, now, zone_of(c));
             out["timeframe"] = query(c.req, "timeframe");
             return {200, std::move(out)};
         },

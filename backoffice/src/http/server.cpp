@@ -1,5 +1,6 @@
 #include "http/server.hpp"
 
+#include "db/daily_sales.hpp"
 #include "db/migrations.hpp"
 #include "http/routes.hpp"
 
@@ -274,6 +275,9 @@ BackofficeServer::BackofficeServer(ServiceConfig config)
     {
         auto conn = state_.pool.acquire();
         db::apply_migrations(*conn);
+        if (db::key_daily_sales_to(*conn, {std::chrono::minutes{state_.config.utc_offset_minutes}}))
+            std::cerr << "daily sales summary rebuilt for the UTC offset of "
+                      << state_.config.utc_offset_minutes << " minutes\n";
     }
     register_auth_routes(router_);
     register_settings_routes(router_);
