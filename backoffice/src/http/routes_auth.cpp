@@ -82,12 +82,15 @@ void register_auth_routes(Router& r) {
         const auto expires = std::chrono::duration_cast<std::chrono::seconds>(
                                  (now + c.config.token_ttl).time_since_epoch())
                                  .count();
-        db::WriteTransaction tx(c.conn);
-        db::delete_expired_sessions(
-            c.conn,
-            std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
-        db::insert_session(c.conn, issued.hash, user->id, expires);
-        tx.commit();
+        // In the order floor's group commits: a transaction of its own would hold the write
+        // lock through a disk flush per sign-in, and a storm of sign-ins would starve orders.
+        c.write([&](Call& w) {
+            db::delete_expired_sessions(
+                w.conn,
+                std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
+            db::insert_session(w.conn, issued.hash, user->id, expires);
+            return 0;
+        });
         return {200, {{"access_token", issued.token}, {"user", db::to_json(*user)}}};
     });
 }
