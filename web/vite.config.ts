@@ -3,8 +3,9 @@ import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 
-// The desktop host embeds exactly one script, one style sheet and the public images,
-// so the build must not split chunks or inline assets.
+// One style sheet, no inlined assets; the script is split so that the first one holds the
+// sign-in page and the shell, and each screen comes as a chunk of its own when first shown
+// (the desktop host embeds every file of the build).
 export default defineConfig({
   base: './',
   plugins: [react(), tailwindcss()],
@@ -13,13 +14,13 @@ export default defineConfig({
     emptyOutDir: true,
     cssCodeSplit: false,
     assetsInlineLimit: 0,
-    // One chunk on purpose; its size is watched by bench/web instead.
+    // The chunks' sizes are watched by bench/web.
     chunkSizeWarningLimit: 1024,
     rolldownOptions: {
       output: {
-        codeSplitting: false,
         hashCharacters: 'base36',
         entryFileNames: 'assets/index-[hash:8].js',
+        chunkFileNames: 'assets/[name]-[hash:8].js',
         assetFileNames: (info) =>
           (info.names ?? []).some((n) => n.endsWith('.css'))
             ? 'assets/index-[hash:8][extname]'

@@ -1,16 +1,20 @@
+import { lazy } from 'react';
 import { HashRouter, Navigate, Route, Routes } from 'react-router';
-import AnalyticsPage from '../pages/analytics/AnalyticsPage';
-import CouponsPage from '../pages/coupons/CouponsPage';
-import DashboardPage from '../pages/dashboard/DashboardPage';
 import LoginPage from '../pages/login/LoginPage';
-import MenuPage from '../pages/menu/MenuPage';
-import RestaurantExplorerPage from '../pages/explorer/RestaurantExplorerPage';
-import NetworkDashboardPage from '../pages/network/NetworkDashboardPage';
-import PosPage from '../pages/pos/PosPage';
-import SettingsPage from '../pages/settings/SettingsPage';
-import TablesPage from '../pages/tables/TablesPage';
 import AppLayout from './AppLayout';
 import RoleGuard from './RoleGuard';
+
+// The sign-in page and the shell come with the first script; each screen, and the chart
+// library with the two that draw charts, is fetched and evaluated when its route is first shown.
+const DashboardPage = lazy(() => import('../pages/dashboard/DashboardPage'));
+const PosPage = lazy(() => import('../pages/pos/PosPage'));
+const TablesPage = lazy(() => import('../pages/tables/TablesPage'));
+const MenuPage = lazy(() => import('../pages/menu/MenuPage'));
+const CouponsPage = lazy(() => import('../pages/coupons/CouponsPage'));
+const AnalyticsPage = lazy(() => import('../pages/analytics/AnalyticsPage'));
+const SettingsPage = lazy(() => import('../pages/settings/SettingsPage'));
+const NetworkDashboardPage = lazy(() => import('../pages/network/NetworkDashboardPage'));
+const RestaurantExplorerPage = lazy(() => import('../pages/explorer/RestaurantExplorerPage'));
 
 export function AppRoutes() {
   return (

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { Suspense, useState } from 'react';
 import { LogOut, Search } from 'lucide-react';
 import { NavLink, Outlet, useNavigate } from 'react-router';
 import { cn } from '../components/cn';
@@ -95,7 +95,10 @@ export default function AppLayout() {
         </header>
         <main className="flex-1 overflow-y-auto bg-[#F8F8F8]">
           <div className="mx-auto max-w-7xl">
-            <Outlet />
+            {/* A screen's own code is fetched from the embedded files the first time it is shown. */}
+            <Suspense fallback={null}>
+              <Outlet />
+            </Suspense>
           </div>
         </main>
       </div>

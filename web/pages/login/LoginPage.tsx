@@ -1,4 +1,4 @@
-import { useEffect, useState, type FormEvent } from 'react';
+import { useLayoutEffect, useState, type FormEvent } from 'react';
 import { ChevronRight, LoaderCircle } from 'lucide-react';
 import { useNavigate } from 'react-router';
 import { authApi } from '../../api/authApi';
@@ -19,7 +19,8 @@ export default function LoginPage() {
   const [busy, setBusy] = useState(false);
   const [supportNumber, setSupportNumber] = useState(SUPPORT_NUMBER_PLACEHOLDER);
 
-  useEffect(() => {
+  // Asked for as soon as the page is in the document, not after its first paint.
+  useLayoutEffect(() => {
     let live = true;
     systemSettingsApi
       .getSettings()

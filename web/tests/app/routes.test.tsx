@@ -1,4 +1,4 @@
-import { act, cleanup, render, screen } from '@testing-library/react';
+import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter, useLocation } from 'react-router';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 
@@ -59,7 +59,9 @@ describe('RoleGuard', () => {
     ['WAITER', '/menu', '/'],
     ['WAITER', '/settings', '/settings'],
   ])('%s opening %s lands on %s', async (role, route, landing) => {
-    expect((await openAt(route, { role })).textContent).toBe(landing);
+    const where = await openAt(route, { role });
+    // A redirect to a screen whose code is still loading lands once it has loaded.
+    await waitFor(() => expect(where.textContent).toBe(landing), { timeout: 15_000 });
   });
 
   test.each([

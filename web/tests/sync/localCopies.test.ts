@@ -1,9 +1,12 @@
+import { waitFor } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import {
   checkCouponOffline,
   copySource,
   itemsInCategory,
   loadWithLocalCopy,
+  readLocalCopy,
+  writeLocalCopy,
   type CopyPrefix,
   type CopyVariant,
 } from '../../sync/localCopies';
@@ -48,12 +51,22 @@ async function load(variant: CopyVariant, s: ReturnType<typeof screen>, online: 
 }
 
 describe('loadWithLocalCopy', () => {
-  it('online: fetches one after another, shows each answer and stores it as the copy', async () => {
+  it('online: fetches one after another, shows each answer and stores it as the copy after the paint', async () => {
     const s = screen();
     const l = await load('copy-only', s, true);
     expect(s.shown).toEqual(['fresh restaurant', 'fresh categories', 'fresh tables']);
-    expect(localStorage.getItem('pos_tables_r1')).toBe('"fresh tables"');
+    expect(localStorage.getItem('pos_tables_r1')).toBeNull();
+    await waitFor(() => expect(localStorage.getItem('pos_tables_r1')).toBe('"fresh tables"'));
     expect(l.error).not.toHaveBeenCalled();
+  });
+
+  it('an answer drawn but not yet stored is stored before any copy is read or written', async () => {
+    await load('copy-only', screen(), true);
+    expect(readLocalCopy('pos_categories_', R)).toBe('fresh categories');
+    await load('copy-only', screen(), true);
+    writeLocalCopy('pos_tables_', R, 'changed offline');
+    expect(readLocalCopy('pos_tables_', R)).toBe('changed offline');
+    expect(localStorage.getItem('pos_restaurant_r1')).toBe('"fresh restaurant"');
   });
 
   it('a fetch failing halfway shows fresh data for the first kinds and stored copies for the rest', async () => {
@@ -96,7 +109,7 @@ describe('loadWithLocalCopy', () => {
     const ok = only(screen());
     await load('copy-first', ok, true);
     expect(ok.shown).toEqual(['old restaurant', 'fresh restaurant']);
-    expect(localStorage.getItem('pos_restaurant_r1')).toBe('"fresh restaurant"');
+    await waitFor(() => expect(localStorage.getItem('pos_restaurant_r1')).toBe('"fresh restaurant"'));
     store('pos_restaurant_', 'old restaurant');
     const failing = only(screen(1));
     const l = await load('copy-first', failing, true);
@@ -119,7 +132,7 @@ describe('loadWithLocalCopy', () => {
       isOnline: () => true, storage: full, log: l,
     });
     expect(s.shown).toEqual(['fresh restaurant', 'fresh categories', 'fresh tables']);
-    expect(l.error).toHaveBeenCalledTimes(3);
+    await waitFor(() => expect(l.error).toHaveBeenCalledTimes(3));
     expect(l.error).toHaveBeenCalledWith('Failed to load:', 'The quota has been exceeded.');
   });
 
