@@ -1,4 +1,5 @@
 // Per-restaurant copies of what the screens load, so they keep working without a connection.
+import { afterNextPaint } from '../lib/afterPaint';
 import { isQuotaError, type KeyValueStorage, type ListableStorage } from '../lib/storage';
 import type { Coupon, MenuItem, Order } from '../lib/types';
 import { isOnline as connectionOnline } from './connection';
@@ -19,6 +20,21 @@ export function copyKey(prefix: CopyPrefix, restaurantId: string): string {
   return `${prefix}${restaurantId}`;
 }
 
+// Answers already drawn but not yet stored: writing a large list takes longer than drawing it,
+// so it waits for the paint. Any read or write of a copy stores them first, so nothing that
+// comes later is overtaken by them.
+const unstored: Array<() => void> = [];
+
+/** Stores the drawn answers now (the page is going away, or a test ends). */
+export function storeDrawnCopies(): void {
+  for (const store of unstored.splice(0)) store();
+}
+
+function storeAfterPaint(store: () => void): void {
+  unstored.push(store);
+  if (unstored.length === 1) void afterNextPaint().then(storeDrawnCopies);
+}
+
 /** The stored copy, or null when there is none (or it is not JSON: then it is as good as none). */
 export function readLocalCopy<T>(
   prefix: CopyPrefix,
@@ -26,6 +42,7 @@ export function readLocalCopy<T>(
   storage: KeyValueStorage = localStorage,
 ): T | null {
   if (!restaurantId) return null;
+  storeDrawnCopies();
   const text = storage.getItem(copyKey(prefix, restaurantId));
   if (text === null) return null;
   try {
@@ -56,6 +73,7 @@ export function storeCopy(
   storage: ListableStorage = localStorage,
 ): () => void {
   if (!restaurantId) return () => {};
+  storeDrawnCopies();
   const key = copyKey(prefix, restaurantId);
   const before = storage.getItem(key);
   setWithRoom(storage, key, JSON.stringify(data), restaurantId);
@@ -204,12 +222,14 @@ async function fetchAndStore(
   for (const source of sources) {
     const { data } = await source.fetch();
     source.apply(data);
-    try {
-      writeLocalCopy(source.prefix, restaurantId, data, storage);
-    } catch (error) {
-      // A full storage must not hide the fresh answer behind an older copy.
-      log.error(failureText, describeFailure(error));
-    }
+    storeAfterPaint(() => {
+      try {
+        writeLocalCopy(source.prefix, restaurantId, data, storage);
+      } catch (error) {
+        // A full storage must not hide the fresh answer behind an older copy.
+        log.error(failureText, describeFailure(error));
+      }
+    });
   }
 }
 

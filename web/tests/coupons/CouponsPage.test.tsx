@@ -1,5 +1,5 @@
 // The coupon screen's loads and refusals through the real API client over a stand-in service.
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { AxiosError, type InternalAxiosRequestConfig } from 'axios';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -88,7 +88,8 @@ describe('loading', () => {
     localStorage.setItem(COPY_KEY, JSON.stringify([coupon('c-9', 'OLD5')]));
     await renderCoupons();
     expect(shownCodes()).toEqual(['WELCOME10']);
-    expect(JSON.parse(localStorage.getItem(COPY_KEY)!)).toEqual(served);
+    // Stored once the answer has been painted.
+    await waitFor(() => expect(JSON.parse(localStorage.getItem(COPY_KEY)!)).toEqual(served));
     expect(screen.getByTestId('coupon-count').textContent).toBe('Showing 1 coupons');
   });
 });

@@ -1,5 +1,5 @@
 // The dashboard through the real API client over a stand-in service, online and offline.
-import { act, cleanup, render, screen } from '@testing-library/react';
+import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import { AxiosError, type AxiosResponse, type InternalAxiosRequestConfig } from 'axios';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../../api';
@@ -71,7 +71,8 @@ describe('DashboardPage', () => {
     expect(rows[0].textContent).toContain('₹262.50');
     expect(screen.getByText('COMPLETED').className).toContain('green');
     expect(screen.getByText('PENDING').className).toContain('blue');
-    expect(JSON.parse(localStorage.getItem(COPY_KEY)!)).toEqual(FIGURES);
+    // Stored once the answer has been painted.
+    await waitFor(() => expect(JSON.parse(localStorage.getItem(COPY_KEY)!)).toEqual(FIGURES));
   });
 
   it('offline shows its copy and makes no call', async () => {
