@@ -240,9 +240,11 @@ TEST(DailySales, KeptSummaryAnswersAsAFullRecompute) {
 TEST(DailySales, TheMigrationSummarizesTheOrdersAlreadyStored) {
     Scratch scratch;
     db::Connection conn(scratch.path());
-    for (int i = 0; i < 4; ++i)
-        conn.exec(plovani::db::kMigrations[i].sql);
-    conn.exec("PRAGMA user_version = 4");
+    // The schema as it stood before the summary came.
+    int version = 0;
+    while (plovani::db::kMigrations[version].name.find("daily_sales") == std::string_view::npos)
+        conn.exec(plovani::db::kMigrations[version++].sql);
+    conn.exec("PRAGMA user_version = " + std::to_string(version));
     Orders orders(conn);
     {
         db::WriteTransaction tx(conn);

@@ -1,8 +1,8 @@
 #!/usr/bin/env node
-// Prints the built script and style sheet sizes, raw and brotli -q 11 (the host embeds them
-// brotli-compressed), then the chart library's share: the host embeds one script, so the
-// charts cannot load apart from the other screens; the baseline is the same build with the
-// chart library replaced by empty components. Builds into a temporary folder unless a built
+// Prints the built scripts' and the style sheet's sizes, raw and brotli -q 11 (the host embeds
+// them brotli-compressed): the first script and style sheet, which the start evaluates, apart
+// from the screens' chunks, which load when a screen is first shown; then the chart library's
+// share, against the same build with the chart library replaced by empty components. Builds into a temporary folder unless a built
 // dist folder is given:
 //   node bench/web/bundle-size.mjs [DIST_DIR]
 import { spawnSync } from 'node:child_process';
@@ -37,8 +37,8 @@ function brotliSize(file) {
 function sizes(dir) {
   const assets = path.join(dir, 'assets');
   return readdirSync(assets)
-    .filter((f) => /^index-[0-9a-z]+\.(js|css)$/.test(f))
-    .sort()
+    .filter((f) => /\.(js|css)$/.test(f))
+    .sort((a, b) => Number(b.startsWith('index-')) - Number(a.startsWith('index-')) || a.localeCompare(b))
     .map((f) => ({ file: f, raw: readFileSync(path.join(assets, f)).length, br: brotliSize(path.join(assets, f)) }));
 }
 
@@ -73,9 +73,11 @@ async function buildWithoutCharts(outDir) {
 const kb = (n) => (n / 1024).toFixed(1).padStart(8);
 const total = (list, key) => list.reduce((sum, f) => sum + f[key], 0);
 const full = sizes(dist);
+const first = full.filter((f) => f.file.startsWith('index-'));
 console.log('file                         raw KB  brotli KB');
 for (const f of full) console.log(`${f.file.padEnd(26)} ${kb(f.raw)}   ${kb(f.br)}`);
-console.log(`${'JS + CSS'.padEnd(26)} ${kb(total(full, 'raw'))}   ${kb(total(full, 'br'))}`);
+console.log(`${'first script + CSS'.padEnd(26)} ${kb(total(first, 'raw'))}   ${kb(total(first, 'br'))}   (evaluated at start)`);
+console.log(`${'JS + CSS'.padEnd(26)} ${kb(total(full, 'raw'))}   ${kb(total(full, 'br'))}   (${full.length} files)`);
 console.log(`goal: JS + CSS <= ${GOAL_KB} KB brotli; now ${(total(full, 'br') / 1024 / GOAL_KB * 100).toFixed(0)} % of it`);
 
 const bare = mkdtempSync(path.join(tmpdir(), 'plovani-bench-web-nocharts-'));

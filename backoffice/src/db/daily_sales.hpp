@@ -1,5 +1,5 @@
 #pragma once
-// The kept daily summary of paid orders (migration 005): its triggers keep it with every write to
+// The kept daily summary of paid orders (migration 006): its triggers keep it with every write to
 // orders and their lines; this reads it and keys it to the service's zone.
 #include "db/connection.hpp"
 #include "domain/reports.hpp"
