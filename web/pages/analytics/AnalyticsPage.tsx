@@ -9,9 +9,10 @@ import {
   TrendingUp,
   Users,
 } from 'lucide-react';
-import { Area, AreaChart, CartesianGrid, Cell, Pie, PieChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
+import { Area, AreaChart, CartesianGrid, Cell, Pie, PieChart, Tooltip, XAxis, YAxis } from 'recharts';
 import { restaurantApi, type DetailedAnalytics, type Timeframe } from '../../api';
 import { cn } from '../../components/cn';
+import { useElementWidth } from '../../components/useElementWidth';
 import { formatMoneyGrouped, formatWholeRupees } from '../../lib/money';
 import { useAppStore } from '../../store/appStore';
 import { describeFailure } from '../../sync/failure';
@@ -19,6 +20,8 @@ import { INITIAL_TIMEFRAME, TIMEFRAMES, paletteColour, readDetailedAnalytics } f
 import { exportOrdersCsv } from './ordersExport';
 
 const AREA_COLOUR = '#4F46E5';
+const SALES_CHART_HEIGHT = 320;
+const CATEGORY_CHART_HEIGHT = 256;
 const AXIS_TICK = { fontSize: 12, fill: '#9CA3AF' };
 
 interface OverviewCard {
@@ -26,6 +29,67 @@ interface OverviewCard {
   value: string;
   icon: ComponentType<{ className?: string }>;
   badge?: { text: string; up: boolean };
+}
+
+// Drawn at the measured width of their card, in the frame the answer arrives in.
+function SalesChart({ salesData }: Pick<DetailedAnalytics, 'salesData'>) {
+  const { ref, width } = useElementWidth<HTMLDivElement>();
+  return (
+    <div ref={ref} className="h-[320px]" data-testid="sales-chart">
+      {width > 0 && (
+        <AreaChart width={width} height={SALES_CHART_HEIGHT} data={salesData}>
+          <defs>
+            <linearGradient id="salesFill" x1="0" y1="0" x2="0" y2="1">
+              <stop offset="5%" stopColor={AREA_COLOUR} stopOpacity={0.1} />
+              <stop offset="95%" stopColor={AREA_COLOUR} stopOpacity={0} />
+            </linearGradient>
+          </defs>
+          <CartesianGrid strokeDasharray="3 3" vertical={false} stroke="#F3F4F6" />
+          <XAxis dataKey="name" axisLine={false} tickLine={false} tick={AXIS_TICK} dy={10} />
+          <YAxis axisLine={false} tickLine={false} tick={AXIS_TICK} />
+          <Tooltip
+            contentStyle={{ borderRadius: 12, border: 'none', boxShadow: '0 4px 20px -1px rgb(0 0 0 / 0.1)' }}
+          />
+          <Area
+            type="monotone"
+            dataKey="total"
+            stroke={AREA_COLOUR}
+            strokeWidth={3}
+            fill="url(#salesFill)"
+            isAnimationActive={false}
+          />
+        </AreaChart>
+      )}
+    </div>
+  );
+}
+
+function CategoryChart({ categoryData }: Pick<DetailedAnalytics, 'categoryData'>) {
+  const { ref, width } = useElementWidth<HTMLDivElement>();
+  return (
+    <div ref={ref} className="h-64">
+      {width > 0 && (
+        <PieChart width={width} height={CATEGORY_CHART_HEIGHT}>
+          <Pie
+            data={categoryData}
+            dataKey="value"
+            nameKey="name"
+            cx="50%"
+            cy="50%"
+            innerRadius={60}
+            outerRadius={80}
+            paddingAngle={5}
+            isAnimationActive={false}
+          >
+            {categoryData.map((entry, index) => (
+              <Cell key={`${entry.name}-${index}`} fill={paletteColour(index)} />
+            ))}
+          </Pie>
+          <Tooltip />
+        </PieChart>
+      )}
+    </div>
+  );
 }
 
 export default function AnalyticsPage() {
@@ -129,58 +193,12 @@ export default function AnalyticsPage() {
       <div className="grid grid-cols-1 gap-6 lg:grid-cols-3">
         <section className="card p-6 lg:col-span-2">
           <h2 className="mb-6 text-xl">Sales Performance</h2>
-          <div className="h-[320px]" data-testid="sales-chart">
-            <ResponsiveContainer width="100%" height="100%">
-              <AreaChart data={salesData}>
-                <defs>
-                  <linearGradient id="salesFill" x1="0" y1="0" x2="0" y2="1">
-                    <stop offset="5%" stopColor={AREA_COLOUR} stopOpacity={0.1} />
-                    <stop offset="95%" stopColor={AREA_COLOUR} stopOpacity={0} />
-                  </linearGradient>
-                </defs>
-                <CartesianGrid strokeDasharray="3 3" vertical={false} stroke="#F3F4F6" />
-                <XAxis dataKey="name" axisLine={false} tickLine={false} tick={AXIS_TICK} dy={10} />
-                <YAxis axisLine={false} tickLine={false} tick={AXIS_TICK} />
-                <Tooltip
-                  contentStyle={{ borderRadius: 12, border: 'none', boxShadow: '0 4px 20px -1px rgb(0 0 0 / 0.1)' }}
-                />
-                <Area
-                  type="monotone"
-                  dataKey="total"
-                  stroke={AREA_COLOUR}
-                  strokeWidth={3}
-                  fill="url(#salesFill)"
-                  isAnimationActive={false}
-                />
-              </AreaChart>
-            </ResponsiveContainer>
-          </div>
+          <SalesChart salesData={salesData} />
         </section>
 
         <section className="card p-6">
           <h2 className="mb-6 text-xl">Sales by Category</h2>
-          <div className="h-64">
-            <ResponsiveContainer width="100%" height="100%">
-              <PieChart>
-                <Pie
-                  data={categoryData}
-                  dataKey="value"
-                  nameKey="name"
-                  cx="50%"
-                  cy="50%"
-                  innerRadius={60}
-                  outerRadius={80}
-                  paddingAngle={5}
-                  isAnimationActive={false}
-                >
-                  {categoryData.map((entry, index) => (
-                    <Cell key={`${entry.name}-${index}`} fill={paletteColour(index)} />
-                  ))}
-                </Pie>
-                <Tooltip />
-              </PieChart>
-            </ResponsiveContainer>
-          </div>
+          <CategoryChart categoryData={categoryData} />
           <ul className="mt-4 space-y-2">
             {categoryData.map((entry, index) => (
               <li key={`${entry.name}-${index}`} className="flex items-center justify-between text-sm" data-testid="category-legend">
