@@ -2,8 +2,11 @@ import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter, useLocation } from 'react-router';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 
-// The order screen talks to the service; here only where the guard lets a user land matters.
+// The order and network screens talk to the service and draw charts; here only where the guard
+// lets a user land matters.
 vi.mock('../../pages/pos/PosPage', () => ({ default: () => <h1>POS Order</h1> }));
+vi.mock('../../pages/network/NetworkDashboardPage', () => ({ default: () => <h1>Network</h1> }));
+vi.mock('../../pages/explorer/RestaurantExplorerPage', () => ({ default: () => <h1>Restaurants</h1> }));
 
 import { AppRoutes } from '../../app/App';
 import { clearToken, setToken } from '../../lib/authToken';
