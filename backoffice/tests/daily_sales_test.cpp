@@ -146,8 +146,8 @@ class Orders {
         const sys_days day = floor<days>(kNow) - days{static_cast<int>(pick(540))};
         if (chance(0.4)) {
             // Within ten minutes of local midnight (18:30 UTC) or of UTC midnight.
-            const auto midnight = chance(0.5) ? TimePoint{day} + hours{18} + minutes{30}
-                                              : TimePoint{day};
+            const auto midnight =
+                chance(0.5) ? TimePoint{day} + hours{18} + minutes{30} : TimePoint{day};
             return midnight + seconds{static_cast<int>(pick(1200)) - 600};
         }
         return TimePoint{day} + seconds{static_cast<int>(pick(86400))};
@@ -168,10 +168,12 @@ void expect_same(const json& kept, const json& full, const std::string& where) {
     if (kept.is_number() && full.is_number()) {
         EXPECT_NEAR(kept.get<double>(), full.get<double>(), 1e-6) << where;
     } else if (kept.is_structured()) {
-        ASSERT_EQ(kept.size(), full.size()) << where << ": " << kept.dump() << " vs " << full.dump();
+        ASSERT_EQ(kept.size(), full.size())
+            << where << ": " << kept.dump() << " vs " << full.dump();
         for (auto k = kept.begin(), f = full.begin(); k != kept.end(); ++k, ++f) {
-            if (kept.is_object())
+            if (kept.is_object()) {
                 ASSERT_EQ(k.key(), f.key()) << where;
+            }
             expect_same(*k, *f, where + "/" + (kept.is_object() ? k.key() : "[]"));
         }
     } else {

@@ -219,7 +219,8 @@ TEST(Detailed, TodayHasTwentyFourHoursInLocalTime) {
         completed(utc(2026, 5, 14, 3, 29), 20),  // 08:59 at +05:30
         pending(utc(2026, 5, 14, 3, 40), 999),
     };
-    const json report = reports::detailed_analytics(Timeframe::today, sales_days_of(orders, kIndia), now, kIndia);
+    const json report =
+        reports::detailed_analytics(Timeframe::today, sales_days_of(orders, kIndia), now, kIndia);
     const json& sales = report["salesData"];
     ASSERT_EQ(sales.size(), 24u);
     EXPECT_EQ(sales[0]["name"], "00:00");
@@ -243,7 +244,8 @@ TEST(Detailed, DailyTimeframesEndTodayWithZeroDays) {
         completed(utc(2026, 5, 14, 11), 11), // today
     };
 
-    const json week = reports::detailed_analytics(Timeframe::last_7_days, sales_days_of(orders, kUtc), now, kUtc);
+    const json week =
+        reports::detailed_analytics(Timeframe::last_7_days, sales_days_of(orders, kUtc), now, kUtc);
     EXPECT_EQ(labels(week["salesData"], "name"),
               (std::vector<std::string>{"Fri", "Sat", "Sun", "Mon", "Tue", "Wed", "Thu"}));
     EXPECT_DOUBLE_EQ(week["salesData"][0]["total"].get<double>(), 30);
@@ -251,7 +253,8 @@ TEST(Detailed, DailyTimeframesEndTodayWithZeroDays) {
     EXPECT_DOUBLE_EQ(week["salesData"][6]["total"].get<double>(), 11);
     EXPECT_DOUBLE_EQ(week["overview"]["totalRevenue"].get<double>(), 41);
 
-    const json thirty = reports::detailed_analytics(Timeframe::last_30_days, sales_days_of(orders, kUtc), now, kUtc);
+    const json thirty = reports::detailed_analytics(Timeframe::last_30_days,
+                                                    sales_days_of(orders, kUtc), now, kUtc);
     const json& days30 = thirty["salesData"];
     ASSERT_EQ(days30.size(), 30u);
     EXPECT_EQ(days30[0]["name"], "15 Apr");
@@ -259,7 +262,8 @@ TEST(Detailed, DailyTimeframesEndTodayWithZeroDays) {
     EXPECT_DOUBLE_EQ(days30[0]["total"].get<double>(), 5);
     EXPECT_EQ(thirty["overview"]["totalOrders"], 4);
 
-    const json month = reports::detailed_analytics(Timeframe::month, sales_days_of(orders, kUtc), now, kUtc);
+    const json month =
+        reports::detailed_analytics(Timeframe::month, sales_days_of(orders, kUtc), now, kUtc);
     const json& days_of_month = month["salesData"];
     ASSERT_EQ(days_of_month.size(), 14u);
     EXPECT_EQ(days_of_month[0]["name"], "1");
@@ -276,7 +280,8 @@ TEST(Detailed, YearRunsFromJanuaryToTheCurrentMonth) {
         completed(utc(2025, 12, 31, 23, 59), 1000), // last year
         pending(utc(2026, 2, 2), 77),
     };
-    const json report = reports::detailed_analytics(Timeframe::year, sales_days_of(orders, kUtc), now, kUtc);
+    const json report =
+        reports::detailed_analytics(Timeframe::year, sales_days_of(orders, kUtc), now, kUtc);
     const json expected = json::parse(R"([{"name":"Jan","total":100.0},{"name":"Feb","total":0.0},
                                           {"name":"Mar","total":50.0}])");
     EXPECT_EQ(report["salesData"], expected);
@@ -287,11 +292,13 @@ TEST(Detailed, SevenDaysCrossTheYearBoundary) {
     const TimePoint now = utc(2026, 1, 2, 8);
     const std::vector<ReportOrder> orders = {completed(utc(2025, 12, 31, 20), 40),
                                              completed(utc(2025, 12, 26, 20), 1)};
-    const json week = reports::detailed_analytics(Timeframe::last_7_days, sales_days_of(orders, kUtc), now, kUtc);
+    const json week =
+        reports::detailed_analytics(Timeframe::last_7_days, sales_days_of(orders, kUtc), now, kUtc);
     EXPECT_EQ(week["salesData"].size(), 7u);
     EXPECT_DOUBLE_EQ(week["overview"]["totalRevenue"].get<double>(), 40);
     EXPECT_DOUBLE_EQ(week["salesData"][4]["total"].get<double>(), 40); // Wed 31 Dec
-    const json year = reports::detailed_analytics(Timeframe::year, sales_days_of(orders, kUtc), now, kUtc);
+    const json year =
+        reports::detailed_analytics(Timeframe::year, sales_days_of(orders, kUtc), now, kUtc);
     EXPECT_EQ(year["salesData"], json::parse(R"([{"name":"Jan","total":0.0}])"));
     EXPECT_EQ(year["overview"]["avgOrderValue"], 0.0);
 }
@@ -306,20 +313,23 @@ TEST(Detailed, CategorySharesAreRoundedPercentagesOfItemSales) {
         pending(utc(2026, 5, 14, 10), 0, {{"Sweets", 10, 100}}),
     };
     // Mains 70, Drinks 17.5, Sweets 12.5 of 100.
-    const json shares = reports::detailed_analytics(Timeframe::last_7_days, sales_days_of(orders, kUtc), now, kUtc);
+    const json shares =
+        reports::detailed_analytics(Timeframe::last_7_days, sales_days_of(orders, kUtc), now, kUtc);
     const json expected = json::parse(R"([{"name":"Mains","value":70},{"name":"Drinks","value":18},
                                           {"name":"Sweets","value":13}])");
     EXPECT_EQ(shares["categoryData"], expected);
 
     // Only today's lines: 70 / 10 / 12.5 of 92.5 → 75.68 / 10.81 / 13.51.
-    const json today = reports::detailed_analytics(Timeframe::today, sales_days_of(orders, kUtc), now, kUtc);
+    const json today =
+        reports::detailed_analytics(Timeframe::today, sales_days_of(orders, kUtc), now, kUtc);
     EXPECT_EQ(today["categoryData"], json::parse(R"([{"name":"Mains","value":76},
                                                     {"name":"Sweets","value":14},
                                                     {"name":"Drinks","value":11}])"));
 
     const std::vector<ReportOrder> unnamed = {
         completed(utc(2026, 5, 14, 9), 0, {{"", 1, 30}, {"Free", 1, 0}})};
-    EXPECT_EQ(reports::detailed_analytics(Timeframe::today, sales_days_of(unnamed, kUtc), now, kUtc)["categoryData"],
+    EXPECT_EQ(reports::detailed_analytics(Timeframe::today, sales_days_of(unnamed, kUtc), now,
+                                          kUtc)["categoryData"],
               json::parse(R"([{"name":"Uncategorized","value":100}])"));
 
     const json nothing = reports::detailed_analytics(Timeframe::today, {}, now, kUtc);

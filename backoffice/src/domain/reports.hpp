@@ -81,7 +81,7 @@ struct DaySales {
     std::chrono::sys_days day; // the local calendar date's digits, no zone attached
     double revenue = 0;
     long long orders = 0;
-    std::array<double, 24> hours{}; // revenue per local hour
+    std::array<double, 24> hours{};                         // revenue per local hour
     std::vector<std::pair<std::string, double>> categories; // line sales per category name
 };
 
