@@ -66,7 +66,8 @@ describe('tables', () => {
     const { page, alerts } = await floorPage();
     const sent = page.waitForRequest((r) => r.method() === 'POST' && r.url().endsWith('/api/tables'));
     await addTableOnFloor(page, ' T-7 ', 6);
-    expect((await sent).postDataJSON()).toEqual({ number: ' T-7 ', capacity: 6, restaurantId: live.service.restaurantId });
+    // The table's own client id goes with it, so a lost answer and a retry are still one table.
+    expect((await sent).postDataJSON()).toEqual({ id: expect.stringMatching(/^[0-9a-f-]{36}$/), number: ' T-7 ', capacity: 6, restaurantId: live.service.restaurantId });
     await floorCard(page, 'T-7').waitFor();
     const added = await serviceTable(live.service, 'T-7');
     expect(await floorCard(page, 'T-7').textContent()).toBe('T-7 6');
