@@ -144,6 +144,8 @@ async function trial(env, root, delay) {
   }
   again.kill('SIGTERM');
   await ended(again);
+  // Kept on the disk but not sent is another fault than lost.
+  if (outcome === 'lost' && headers.some((h) => h.includes('pending'))) outcome = 'waiting but not sent within 40 s';
   if (process.env.BILL_KEEP_TRACE) console.log(`    header after the restart: ${headers.join(' / ')}`);
   backoffice.kill('SIGTERM');
   await ended(backoffice);
