@@ -2,6 +2,7 @@ import { Suspense, useState } from 'react';
 import { LogOut, Search } from 'lucide-react';
 import { NavLink, Outlet, useNavigate } from 'react-router';
 import { cn } from '../components/cn';
+import { initialOf } from '../lib/initial';
 import { useAppStore } from '../store/appStore';
 import SyncRunner from '../sync/SyncRunner';
 import { visibleEntries } from './sidebar';
@@ -76,10 +77,10 @@ export default function AppLayout() {
       </aside>
       <div className="flex min-w-0 flex-1 flex-col">
         <header className="flex h-24 shrink-0 items-center justify-between border-b border-border bg-white/80 px-8 backdrop-blur">
-          <div className="flex items-center gap-6">
-            <div>
+          <div className="flex min-w-0 items-center gap-6">
+            <div className="min-w-0">
               <div className="text-xs font-medium text-secondary">Welcome back</div>
-              <div className="text-lg font-bold text-accent">{user?.name || 'Administrator'}</div>
+              <div className="max-w-[24rem] truncate text-lg font-bold text-accent">{user?.name || 'Administrator'}</div>
             </div>
             <SyncRunner />
           </div>
@@ -89,7 +90,7 @@ export default function AppLayout() {
               <div className="text-xs font-medium text-success">Live Now</div>
             </div>
             <div className="flex h-12 w-12 items-center justify-center rounded-xl bg-gradient-to-br from-primary to-rose-400 text-lg font-black text-white">
-              {user?.name?.charAt(0) || 'A'}
+              {initialOf(user?.name, 'A')}
             </div>
           </div>
         </header>

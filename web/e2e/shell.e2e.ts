@@ -33,7 +33,7 @@ describe('page', () => {
     });
     const page = await context.newPage();
     await page.goto(`${appOrigin()}/`);
-    expect(await page.title()).toBe('Quenzo - POS');
+    expect(await page.title()).toBe('Plovani - POS');
     await page.waitForFunction(() => document.getElementById('splash')!.style.display === 'none');
     const { fadeAt, loadAt, rootClass } = await page.evaluate(() => ({
       fadeAt: (window as unknown as { fadeAt: number }).fadeAt,

@@ -1,7 +1,5 @@
 import { useCallback, useEffect, useRef, useState, type ComponentType } from 'react';
 import {
-  ArrowDownRight,
-  ArrowUpRight,
   Calendar,
   DollarSign,
   Download,
@@ -12,6 +10,8 @@ import {
 import { Area, AreaChart, CartesianGrid, Cell, Pie, PieChart, Tooltip, XAxis, YAxis } from 'recharts';
 import { restaurantApi, type DetailedAnalytics, type Timeframe } from '../../api';
 import { cn } from '../../components/cn';
+import { figureSize } from '../../components/figureSize';
+import { ScreenLoading, Spinner } from '../../components/ScreenLoading';
 import { useElementWidth } from '../../components/useElementWidth';
 import { formatMoneyGrouped, formatWholeRupees } from '../../lib/money';
 import { useAppStore } from '../../store/appStore';
@@ -28,7 +28,6 @@ interface OverviewCard {
   label: string;
   value: string;
   icon: ComponentType<{ className?: string }>;
-  badge?: { text: string; up: boolean };
 }
 
 // Drawn at the measured width of their card, in the frame the answer arrives in.
@@ -121,17 +120,17 @@ export default function AnalyticsPage() {
 
   if (loading || !data) {
     return (
-      <div className="flex h-full items-center justify-center" role="status" aria-label="Loading">
-        <div className="h-12 w-12 animate-spin rounded-full border-4 border-primary border-t-transparent" />
-      </div>
+      <ScreenLoading label="Loading">
+        <Spinner />
+      </ScreenLoading>
     );
   }
 
   const { overview, salesData, categoryData } = data;
   const cards: OverviewCard[] = [
-    { label: 'Total Revenue', value: formatMoneyGrouped(overview.totalRevenue), icon: DollarSign, badge: { text: '+12%', up: true } },
-    { label: 'Total Orders', value: String(overview.totalOrders), icon: ShoppingBag, badge: { text: '+5%', up: true } },
-    { label: 'New Customers', value: String(overview.newCustomers), icon: Users, badge: { text: '-2%', up: false } },
+    { label: 'Total Revenue', value: formatMoneyGrouped(overview.totalRevenue), icon: DollarSign },
+    { label: 'Total Orders', value: String(overview.totalOrders), icon: ShoppingBag },
+    { label: 'New Customers', value: String(overview.newCustomers), icon: Users },
     { label: 'Avg. Order Value', value: formatWholeRupees(overview.avgOrderValue), icon: TrendingUp },
   ];
 
@@ -168,24 +167,11 @@ export default function AnalyticsPage() {
       <div className="grid grid-cols-1 gap-6 md:grid-cols-2 lg:grid-cols-4">
         {cards.map((card) => (
           <div key={card.label} className="card p-6" data-testid="overview-card">
-            <div className="flex items-center justify-between">
-              <div className="flex h-12 w-12 items-center justify-center rounded-xl bg-gray-100">
-                <card.icon className="h-6 w-6 text-primary" />
-              </div>
-              {card.badge && (
-                <span
-                  className={cn(
-                    'flex items-center gap-1 rounded-full px-2 py-1 text-xs font-bold',
-                    card.badge.up ? 'bg-green-100 text-green-700' : 'bg-red-100 text-red-700',
-                  )}
-                >
-                  {card.badge.up ? <ArrowUpRight className="h-3 w-3" /> : <ArrowDownRight className="h-3 w-3" />}
-                  {card.badge.text}
-                </span>
-              )}
+            <div className="flex h-12 w-12 items-center justify-center rounded-xl bg-gray-100">
+              <card.icon className="h-6 w-6 text-primary" />
             </div>
             <p className="mt-4 text-sm font-medium text-secondary">{card.label}</p>
-            <p className="mt-1 text-2xl font-bold text-accent">{card.value}</p>
+            <p className={cn('mt-1 font-bold [overflow-wrap:anywhere] text-accent', figureSize(card.value, ['text-2xl', 'text-xl', 'text-lg']))}>{card.value}</p>
           </div>
         ))}
       </div>
@@ -198,15 +184,19 @@ export default function AnalyticsPage() {
 
         <section className="card p-6">
           <h2 className="mb-6 text-xl">Sales by Category</h2>
-          <CategoryChart categoryData={categoryData} />
+          {categoryData.length === 0 ? (
+            <p className="flex h-64 items-center justify-center text-center text-secondary">No sales in this period.</p>
+          ) : (
+            <CategoryChart categoryData={categoryData} />
+          )}
           <ul className="mt-4 space-y-2">
             {categoryData.map((entry, index) => (
               <li key={`${entry.name}-${index}`} className="flex items-center justify-between text-sm" data-testid="category-legend">
-                <span className="flex items-center gap-2">
-                  <span className="h-3 w-3 rounded-full" style={{ backgroundColor: paletteColour(index) }} />
-                  {entry.name}
+                <span className="flex min-w-0 items-center gap-2">
+                  <span className="h-3 w-3 shrink-0 rounded-full" style={{ backgroundColor: paletteColour(index) }} />
+                  <span className="break-words">{entry.name}</span>
                 </span>
-                <span className="font-bold">{entry.value}%</span>
+                <span className="shrink-0 font-bold">{entry.value}%</span>
               </li>
             ))}
           </ul>

@@ -2,6 +2,7 @@ import { useEffect, useState, type ComponentType } from 'react';
 import { ClipboardList, LayoutGrid, TrendingUp } from 'lucide-react';
 import { restaurantApi, type DashboardFigures } from '../../api';
 import { cn } from '../../components/cn';
+import { ScreenLoading } from '../../components/ScreenLoading';
 import { formatMoney } from '../../lib/money';
 import { useAppStore } from '../../store/appStore';
 import { COPY_PREFIX, copySource, loadWithLocalCopy } from '../../sync/localCopies';
@@ -41,7 +42,11 @@ export default function DashboardPage() {
   }, [user]);
 
   if (loading) {
-    return <div className="flex h-full items-center justify-center text-secondary">Loading Analytics...</div>;
+    return (
+      <ScreenLoading label="Loading">
+        <p className="text-secondary">Loading Analytics...</p>
+      </ScreenLoading>
+    );
   }
 
   const shown = figures ?? EMPTY_FIGURES;
@@ -56,12 +61,12 @@ export default function DashboardPage() {
     <div className="space-y-8 p-8">
       <div className="grid grid-cols-1 gap-6 md:grid-cols-2 lg:grid-cols-4">
         {cards.map((card) => (
-          <div key={card.label} className="card flex items-center justify-between p-6" data-testid="figure-card">
-            <div>
+          <div key={card.label} className="card flex items-center justify-between gap-3 p-6" data-testid="figure-card">
+            <div className="min-w-0">
               <p className="text-sm font-medium text-secondary">{card.label}</p>
-              <p className="mt-1 text-3xl font-bold text-accent">{card.value}</p>
+              <p className="mt-1 text-3xl font-bold break-words text-accent">{card.value}</p>
             </div>
-            <div className="flex h-12 w-12 items-center justify-center rounded-xl bg-gray-100">
+            <div className="flex h-12 w-12 shrink-0 items-center justify-center rounded-xl bg-gray-100">
               <card.icon className={cn('h-6 w-6', card.colour)} />
             </div>
           </div>

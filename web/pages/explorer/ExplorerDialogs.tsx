@@ -2,11 +2,12 @@
 import type { FormEvent, ReactNode } from 'react';
 import { LoaderCircle, X } from 'lucide-react';
 import type { NewRestaurant } from '../../api/restaurantApi';
+import { Overlay } from '../../components/Overlay';
 
 function Dialog({ title, onClose, children }: { title: string; onClose: () => void; children: ReactNode }) {
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/40 p-4">
-      <div role="dialog" aria-modal="true" aria-label={title} className="w-full max-w-lg rounded-[2rem] bg-white p-8 shadow-2xl fade-in">
+    <Overlay className="flex overflow-y-auto bg-black/40 p-4">
+      <div role="dialog" aria-modal="true" aria-label={title} className="m-auto w-full max-w-lg rounded-[2rem] bg-white p-8 shadow-2xl fade-in">
         <div className="mb-6 flex items-center justify-between">
           <h2 className="text-2xl text-accent">{title}</h2>
           <button type="button" aria-label="Close" className="rounded-xl p-2 text-secondary hover:bg-gray-100" onClick={onClose}>
@@ -15,7 +16,7 @@ function Dialog({ title, onClose, children }: { title: string; onClose: () => vo
         </div>
         {children}
       </div>
-    </div>
+    </Overlay>
   );
 }
 

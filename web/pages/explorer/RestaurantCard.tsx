@@ -1,5 +1,6 @@
 import { memo, type KeyboardEvent, type MouseEvent } from 'react';
 import { ArrowRight, MapPin, Trash2 } from 'lucide-react';
+import { initialOf } from '../../lib/initial';
 import { formatMoneyGrouped } from '../../lib/money';
 import type { Restaurant } from '../../lib/types';
 import type { BreakdownEntry } from './explorerLogic';
@@ -34,7 +35,7 @@ function RestaurantCard({ restaurant, figures, onOpen, onDelete }: Props) {
     >
       <div className="flex items-start justify-between">
         <div className="flex h-14 w-14 items-center justify-center rounded-2xl bg-primary-light text-xl font-black text-primary">
-          {restaurant.name?.charAt(0)}
+          {initialOf(restaurant.name)}
         </div>
         <button
           type="button"
@@ -50,10 +51,10 @@ function RestaurantCard({ restaurant, figures, onOpen, onDelete }: Props) {
         <MapPin className="h-4 w-4 shrink-0" />
         <span className="truncate">{restaurant.address || 'Global HQ'}</span>
       </div>
-      <div className="mt-4 grid grid-cols-2 gap-4 border-t border-border pt-4">
+      <div className="mt-4 grid grid-cols-2 gap-4 border-t border-border pt-4 [&>div]:min-w-0">
         <div>
           <div className="text-[10px] font-black tracking-widest text-secondary uppercase">Monthly Yield</div>
-          <div className="font-black text-accent">{formatMoneyGrouped(figures?.totalRevenue)}</div>
+          <div className="font-black break-words text-accent">{formatMoneyGrouped(figures?.totalRevenue)}</div>
         </div>
         <div>
           <div className="text-[10px] font-black tracking-widest text-secondary uppercase">Orders</div>

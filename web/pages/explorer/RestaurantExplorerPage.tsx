@@ -121,6 +121,7 @@ export default function RestaurantExplorerPage() {
       alert(problem);
       return;
     }
+    const venueId = selected.id;
     try {
       await api.patch(`/restaurants/${seg(selected.id)}/settings`, { name, email });
     } catch (err) {
@@ -130,8 +131,9 @@ export default function RestaurantExplorerPage() {
     }
     alert('Restaurant details updated successfully.');
     void loadExplorerData();
+    // The answer may come after another venue was opened: that one keeps its own name.
     setSelected((r) => {
-      if (!r) return r;
+      if (!r || r.id !== venueId) return r;
       const users = [...(r.users ?? [])];
       if (users[0]) users[0] = { ...users[0], email };
       return { ...r, name, users };
@@ -240,10 +242,10 @@ export default function RestaurantExplorerPage() {
     <div className="space-y-8 p-8 fade-in">
       <div className="flex flex-wrap items-end justify-between gap-4">
         <div>
-          <div className="text-xs font-black tracking-widest text-primary uppercase">Quenzo Network</div>
+          <div className="text-xs font-black tracking-widest text-primary uppercase">Plovani Network</div>
           <h1 className="text-4xl text-accent">Restaurant Explorer</h1>
         </div>
-        <div className="flex gap-2">
+        <div className="ml-auto flex flex-wrap justify-end gap-2">
           <button type="button" className="btn gap-2 bg-gray-700 text-white hover:bg-gray-800" onClick={() => setDialog('settings')}>
             <FileText className="h-4 w-4" />
             Global Settings
@@ -263,7 +265,7 @@ export default function RestaurantExplorerPage() {
         <div className="relative overflow-hidden rounded-[2rem] bg-accent p-6 text-white shadow-md">
           <Globe className="absolute -right-6 -bottom-6 h-32 w-32 opacity-10" />
           <div className="relative text-[11px] font-black tracking-widest uppercase opacity-70">Global GMV</div>
-          <div className="relative mt-3 text-3xl font-black">{formatMoneyGrouped(global?.overview?.totalRevenue)}</div>
+          <div className="relative mt-3 text-3xl font-black break-words">{formatMoneyGrouped(global?.overview?.totalRevenue)}</div>
         </div>
         <div className="rounded-[2rem] border border-border bg-white p-6 shadow-md">
           <div className="text-[11px] font-black tracking-widest text-secondary uppercase">Active Venues</div>
@@ -275,7 +277,7 @@ export default function RestaurantExplorerPage() {
         </div>
         <div className="rounded-[2rem] bg-primary p-6 text-white shadow-md">
           <div className="text-[11px] font-black tracking-widest uppercase opacity-70">Avg. Outlet Rev</div>
-          <div className="mt-3 text-3xl font-black">₹{averageOutletRevenue(global, restaurants.length).toLocaleString()}</div>
+          <div className="mt-3 text-3xl font-black break-words">₹{averageOutletRevenue(global, restaurants.length).toLocaleString()}</div>
         </div>
       </div>
 

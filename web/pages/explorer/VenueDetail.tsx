@@ -7,13 +7,17 @@ import {
   FileText,
   MapPin,
   Trash2,
+  TrendingDown,
   TrendingUp,
   Users,
 } from 'lucide-react';
+import { useEffect, useRef } from 'react';
 import { Area, AreaChart, ResponsiveContainer } from 'recharts';
 import type { ExplorerAnalytics } from '../../api/records';
 import { cn } from '../../components/cn';
+import { initialOf } from '../../lib/initial';
 import { formatMoneyGrouped } from '../../lib/money';
+import { formatChange, monthOverMonth } from '../../lib/monthChange';
 import type { DateRange } from '../../lib/salesRanges';
 import type { Restaurant } from '../../lib/types';
 import { calendarAlpha, growthMonths } from './explorerLogic';
@@ -101,7 +105,20 @@ function ActivityCalendar({ cells }: { cells: ExplorerAnalytics['calendarData'] 
   );
 }
 
+function ChangeBadge({ percent }: { percent: number | null }) {
+  if (percent === null) return null;
+  const down = percent < 0;
+  const Icon = down ? TrendingDown : TrendingUp;
+  return (
+    <div className={cn('flex items-center justify-end gap-1 text-xs font-bold', down ? 'text-red-600' : 'text-success')} title="Change from the month before">
+      <Icon className="h-3 w-3" />
+      {formatChange(percent)}
+    </div>
+  );
+}
+
 function SalesLedger({ months, onExport, onPurge }: { months: ExplorerAnalytics['yearlyData']; onExport: (m: string) => void; onPurge: (m: string) => void }) {
+  const changes = monthOverMonth(months, new Date().getMonth());
   return (
     <section className="card p-6" aria-label="Monthly Sales Ledger">
       <div className="mb-6 flex items-center justify-between">
@@ -117,16 +134,13 @@ function SalesLedger({ months, onExport, onPurge }: { months: ExplorerAnalytics[
         {months.map((m, i) => (
           <li key={m.name} className="flex items-center gap-4 rounded-2xl border border-border p-4">
             <span className="flex h-9 w-9 shrink-0 items-center justify-center rounded-lg bg-gray-100 text-sm font-black text-accent">{i + 1}</span>
-            <div className="flex-1">
+            <div className="min-w-0 flex-1">
               <div className="font-black text-accent">{m.name}</div>
               <div className="text-xs text-secondary">Revenue Phase</div>
             </div>
             <div className="text-right">
               <div className="font-black text-accent">{formatMoneyGrouped(m.total)}</div>
-              <div className="flex items-center justify-end gap-1 text-xs font-bold text-success">
-                <TrendingUp className="h-3 w-3" />
-                +12%
-              </div>
+              <ChangeBadge percent={changes[i]} />
             </div>
             <button
               type="button"
@@ -153,9 +167,15 @@ function SalesLedger({ months, onExport, onPurge }: { months: ExplorerAnalytics[
 
 export default function VenueDetail(props: Props) {
   const { restaurant, data, fields, onFields } = props;
+  const top = useRef<HTMLDivElement>(null);
+  // Opened from low in a long list, the detail would start at the list's scroll position.
+  useEffect(() => {
+    for (let box = top.current?.parentElement; box; box = box.parentElement) if (box.scrollTop > 0) box.scrollTop = 0;
+  }, [restaurant.id]);
+  const users = restaurant.users?.length ?? 0;
   return (
-    <div className="space-y-8 p-8 fade-in">
-      <div className="flex items-center justify-between">
+    <div ref={top} className="space-y-8 p-8 fade-in">
+      <div className="flex flex-wrap items-center justify-between gap-4">
         <button type="button" className="btn btn-secondary gap-2 px-4 py-2" onClick={props.onBack}>
           <ArrowLeft className="h-4 w-4" />
           Back to Restaurants
@@ -178,20 +198,20 @@ export default function VenueDetail(props: Props) {
         </div>
       </div>
 
-      <div className="flex items-center justify-between">
-        <div className="flex items-center gap-4">
-          <div className="flex h-16 w-16 items-center justify-center rounded-2xl bg-primary text-2xl font-black text-white">
-            {restaurant.name?.charAt(0)}
+      <div className="flex flex-wrap items-center justify-between gap-4">
+        <div className="flex min-w-0 flex-1 items-center gap-4">
+          <div className="flex h-16 w-16 shrink-0 items-center justify-center rounded-2xl bg-primary text-2xl font-black text-white">
+            {initialOf(restaurant.name)}
           </div>
-          <div>
-            <h1 className="text-3xl text-accent">{restaurant.name}</h1>
+          <div className="min-w-0">
+            <h1 className="text-3xl break-words text-accent">{restaurant.name}</h1>
             <div className="flex items-center gap-1 text-sm text-secondary">
-              <MapPin className="h-4 w-4" />
-              {restaurant.address}
+              <MapPin className="h-4 w-4 shrink-0" />
+              <span className="break-words">{restaurant.address}</span>
             </div>
           </div>
         </div>
-        <div className="flex gap-2">
+        <div className="ml-auto flex gap-2">
           <button type="button" className="btn gap-2 bg-red-600 text-white hover:bg-red-700" onClick={props.onDelete}>
             <Trash2 className="h-4 w-4" />
             Delete Venue
@@ -221,15 +241,11 @@ export default function VenueDetail(props: Props) {
               <span className="text-xs font-black tracking-widest uppercase opacity-80">Total Yield</span>
               <ArrowUpRight className="h-5 w-5" />
             </div>
-            <div className="mt-3 text-4xl font-black">{formatMoneyGrouped(data.stats?.totalRevenue)}</div>
+            <div className="mt-3 text-4xl font-black break-words">{formatMoneyGrouped(data.stats?.totalRevenue)}</div>
             <div className="mt-6 space-y-2 text-sm">
               <div className="flex justify-between">
-                <span className="opacity-80">Success Rate</span>
-                <span className="font-bold">99.4%</span>
-              </div>
-              <div className="flex justify-between">
-                <span className="opacity-80">Active Users</span>
-                <span className="font-bold">24</span>
+                <span className="opacity-80">User Accounts</span>
+                <span className="font-bold">{users}</span>
               </div>
             </div>
           </section>
@@ -282,7 +298,7 @@ export default function VenueDetail(props: Props) {
               <div className="flex gap-2">
                 <input
                   type="password"
-                  className="input"
+                  className="input min-w-0"
                   placeholder="New Password"
                   value={fields.password}
                   onChange={(e) => onFields({ ...fields, password: e.target.value })}

@@ -1,6 +1,7 @@
 import { CircleAlert, CircleCheck, Download, FileText, Upload, X } from 'lucide-react';
 import { useRef, useState, type ReactNode } from 'react';
 import { cn } from '../../components/cn';
+import { Overlay } from '../../components/Overlay';
 import { CSV_MIME_TYPE, downloadText } from '../../lib/csvDelivery';
 import { canImport, type ImportTarget } from '../../lib/menuImportRows';
 import { MENU_TEMPLATE_NAME, MENU_TEMPLATE_TEXT } from '../../lib/menuTemplate';
@@ -159,10 +160,10 @@ function MappingView({ state }: { state: CsvImportState }) {
             {preview.slice(0, 5).map((row, index) => (
               <tr key={index} data-testid="preview-row" className="border-t border-border">
                 <td className="py-2">
-                  {row.name ? <div className="font-bold">{row.name}</div> : <div className="text-secondary italic">Missing Title</div>}
+                  {row.name ? <div className="font-bold break-words">{row.name}</div> : <div className="text-secondary italic">Missing Title</div>}
                   {row.description && <div className="truncate text-xs text-secondary">{row.description}</div>}
                 </td>
-                <td className="py-2">{row.category}</td>
+                <td className="truncate py-2">{row.category}</td>
                 <td className="py-2">{formatMoney(row.price)}</td>
                 <td className="py-2">
                   {row.isAvailable ? (
@@ -192,7 +193,7 @@ function MappingView({ state }: { state: CsvImportState }) {
         </div>
       )}
 
-      <div className="flex justify-between gap-3">
+      <div className="sticky bottom-0 flex justify-between gap-3 bg-white pt-2">
         <button type="button" className="btn btn-secondary" onClick={state.clearFile}>
           Clear File
         </button>
@@ -264,9 +265,10 @@ export default function CsvImportWizard(props: {
   else view = <UploadView state={state} onCancel={props.onClose} />;
 
   return (
-    <div className="fixed inset-0 z-50 overflow-y-auto bg-black/50 p-4 backdrop-blur-sm">
-      <div role="dialog" aria-label="Import Menu from CSV" className="card mx-auto my-8 w-full max-w-3xl p-8">
-        <div className="mb-6 flex items-start gap-4">
+    <Overlay className="flex bg-black/50 p-4 backdrop-blur-sm">
+      {/* As tall as the window at most: the views scroll inside, their last row of buttons stays in sight. */}
+      <div role="dialog" aria-label="Import Menu from CSV" className="card m-auto flex max-h-full w-full max-w-3xl flex-col p-8">
+        <div className="mb-6 flex shrink-0 items-start gap-4">
           <FileText className="h-8 w-8 text-green-600" />
           <div className="flex-1">
             <h2 className="text-2xl">Import Menu from CSV</h2>
@@ -276,8 +278,8 @@ export default function CsvImportWizard(props: {
             <X className="h-5 w-5" />
           </button>
         </div>
-        {view}
+        <div className="-mx-2 min-h-0 flex-1 overflow-y-auto px-2">{view}</div>
       </div>
-    </div>
+    </Overlay>
   );
 }

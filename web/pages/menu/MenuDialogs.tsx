@@ -1,12 +1,13 @@
 import { X } from 'lucide-react';
 import type { FormEvent, ReactNode } from 'react';
+import { Overlay } from '../../components/Overlay';
 import type { Category } from '../../lib/types';
 import type { ItemForm } from './menuLogic';
 
 function DialogCard({ title, onClose, children }: { title: string; onClose: () => void; children: ReactNode }) {
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/40 p-4 backdrop-blur-sm">
-      <div role="dialog" aria-label={title} className="card w-full max-w-md p-8">
+    <Overlay className="flex overflow-y-auto bg-black/40 p-4 backdrop-blur-sm">
+      <div role="dialog" aria-label={title} className="card m-auto w-full max-w-md p-8">
         <div className="mb-6 flex items-center justify-between">
           <h2 className="text-2xl">{title}</h2>
           <button type="button" aria-label="Close" className="rounded-full p-2 text-secondary hover:bg-primary-light" onClick={onClose}>
@@ -15,7 +16,7 @@ function DialogCard({ title, onClose, children }: { title: string; onClose: () =
         </div>
         {children}
       </div>
-    </div>
+    </Overlay>
   );
 }
 

@@ -14,16 +14,16 @@ interface RowActions {
 const MenuRow = memo(function MenuRow({ item, selected, onToggle, onEdit, onDelete }: RowActions & { item: MenuItem; selected: boolean }) {
   return (
     <tr data-testid="menu-row" className={cn('group border-t border-border', selected && 'bg-primary-light/60')}>
-      <td className="px-6 py-4">
+      <td className="px-4 py-4 xl:px-6">
         <input type="checkbox" aria-label={`Select ${item.name}`} checked={selected} onChange={() => onToggle(item.id)} />
       </td>
-      <td className="px-6 py-4">
-        <div className="font-bold">{item.name}</div>
+      <td className="px-4 py-4 xl:px-6">
+        <div className="font-bold [overflow-wrap:anywhere]">{item.name}</div>
         <div className="text-xs text-secondary">ID: {String(item.id).slice(0, 8)}</div>
       </td>
-      <td className="px-6 py-4 text-secondary">{item.category?.name ?? ''}</td>
-      <td className="px-6 py-4 font-bold">{formatMoney(Number(item.price))}</td>
-      <td className="px-6 py-4">
+      <td className="px-4 py-4 text-secondary [overflow-wrap:anywhere] xl:px-6">{item.category?.name ?? ''}</td>
+      <td className="px-4 py-4 font-bold [overflow-wrap:anywhere] xl:px-6">{formatMoney(Number(item.price))}</td>
+      <td className="px-4 py-4 xl:px-6">
         {item.isAvailable ? (
           <span className="inline-flex items-center gap-1 text-sm font-semibold text-success">
             <Eye className="h-4 w-4" />
@@ -36,7 +36,7 @@ const MenuRow = memo(function MenuRow({ item, selected, onToggle, onEdit, onDele
           </span>
         )}
       </td>
-      <td className="px-6 py-4 text-right">
+      <td className="px-4 py-4 xl:px-6 text-right">
         <div className="inline-flex gap-2 opacity-0 transition-opacity group-hover:opacity-100 focus-within:opacity-100">
           <button type="button" aria-label={`Edit ${item.name}`} className="rounded-lg p-2 text-secondary hover:bg-primary-light hover:text-primary" onClick={() => onEdit(item)}>
             <Pen className="h-4 w-4" />
@@ -87,14 +87,15 @@ export function MenuTable(
       <table className="w-full table-fixed text-left">
         <thead className="bg-background text-xs font-black tracking-widest text-secondary uppercase">
           <tr>
-            <th className="w-16 px-6 py-4">
+            {/* Narrower fixed columns below xl, so the Item column keeps its room at 1024 px. */}
+            <th className="w-12 px-4 py-4 xl:w-16 xl:px-6">
               <input type="checkbox" aria-label="Select all visible items" checked={props.allSelected} onChange={props.onToggleAll} />
             </th>
-            <th className="px-6 py-4">Item</th>
-            <th className="w-48 px-6 py-4">Category</th>
-            <th className="w-36 px-6 py-4">Price</th>
-            <th className="w-40 px-6 py-4">Status</th>
-            <th className="w-32 px-6 py-4 text-right">Actions</th>
+            <th className="px-4 py-4 xl:px-6">Item</th>
+            <th className="w-32 px-4 py-4 xl:w-48 xl:px-6">Category</th>
+            <th className="w-28 px-4 py-4 xl:w-36 xl:px-6">Price</th>
+            <th className="w-32 px-4 py-4 xl:w-40 xl:px-6">Status</th>
+            <th className="w-28 px-4 py-4 text-right xl:w-32 xl:px-6">Actions</th>
           </tr>
         </thead>
         <tbody>

@@ -1,42 +1,44 @@
 import { useEffect, useState, type ReactNode } from 'react';
-import {
-  Activity,
-  Building2,
-  Calendar,
-  Globe,
-  Target,
-  TrendingUp,
-  Zap,
-  type LucideIcon,
-} from 'lucide-react';
+import { Activity, Calendar, Globe } from 'lucide-react';
 import { Bar, BarChart, CartesianGrid, Cell, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import { api, describeApiError } from '../../api/client';
 import type { GlobalAnalytics } from '../../api/records';
 import { cn } from '../../components/cn';
+import { ScreenLoading, Spinner } from '../../components/ScreenLoading';
 import { formatMoneyGrouped } from '../../lib/money';
-import { averageOrderValue, barColour, byRevenue } from './networkFigures';
+import { averageOrderValue, axisName, barColour, byRevenue, monthCaption } from './networkFigures';
 
 interface FigureCardProps {
   label: string;
   figure: string;
-  caption: string;
-  CaptionIcon: LucideIcon;
   className: string;
   figureClassName?: string;
-  captionClassName?: string;
   children?: ReactNode;
 }
 
-function FigureCard({ label, figure, caption, CaptionIcon, className, figureClassName, captionClassName, children }: FigureCardProps) {
+function FigureCard({ label, figure, className, figureClassName, children }: FigureCardProps) {
   return (
     <div className={cn('relative overflow-hidden rounded-[2rem] p-6 shadow-md', className)}>
       {children}
       <div className="relative text-[11px] font-black tracking-widest uppercase opacity-70">{label}</div>
-      <div className={cn('relative mt-3 text-3xl font-black', figureClassName)}>{figure}</div>
-      <div className={cn('relative mt-4 flex items-center gap-2 text-xs font-bold', captionClassName)}>
-        <CaptionIcon className="h-4 w-4" />
-        {caption}
-      </div>
+      <div className={cn('relative mt-3 text-3xl font-black break-words', figureClassName)}>{figure}</div>
+    </div>
+  );
+}
+
+interface BarTip {
+  active?: boolean;
+  payload?: ReadonlyArray<{ payload?: { name?: unknown; totalRevenue?: unknown } }>;
+}
+
+/** The hovered bar's venue and its revenue. */
+function VenueTooltip({ active, payload }: BarTip) {
+  const entry = active ? payload?.[0]?.payload : undefined;
+  if (!entry) return null;
+  return (
+    <div className="max-w-xs rounded-[20px] bg-white p-[15px] shadow-[0_10px_30px_rgba(0,0,0,0.08)]">
+      <div className="text-sm font-bold break-words text-accent">{String(entry.name ?? '')}</div>
+      <div className="mt-1 text-sm font-black text-primary">{formatMoneyGrouped(entry.totalRevenue)}</div>
     </div>
   );
 }
@@ -63,9 +65,9 @@ export default function NetworkDashboardPage() {
 
   if (loading) {
     return (
-      <div className="flex h-[60vh] items-center justify-center" aria-label="Loading">
-        <div className="h-12 w-12 animate-spin rounded-full border-4 border-primary border-t-transparent" />
-      </div>
+      <ScreenLoading label="Loading">
+        <Spinner />
+      </ScreenLoading>
     );
   }
 
@@ -75,14 +77,14 @@ export default function NetworkDashboardPage() {
 
   return (
     <div className="space-y-8 p-8 fade-in">
-      <div className="flex items-end justify-between">
+      <div className="flex flex-wrap items-end justify-between gap-4">
         <div>
           <div className="text-xs font-black tracking-widest text-primary uppercase">Global Command</div>
           <h1 className="text-4xl text-accent">Network Dashboard</h1>
         </div>
         <div className="flex items-center gap-2 rounded-xl border border-border bg-white px-4 py-2 text-sm font-bold text-accent">
           <Calendar className="h-4 w-4" />
-          May 2026
+          {monthCaption(new Date())}
         </div>
       </div>
 
@@ -90,35 +92,25 @@ export default function NetworkDashboardPage() {
         <FigureCard
           label="Total Global GMV"
           figure={money(data?.overview?.totalRevenue)}
-          caption="+18.4% vs last month"
-          CaptionIcon={TrendingUp}
           className="bg-accent text-white"
-          captionClassName="text-green-400"
         >
           <Globe className="absolute -right-6 -bottom-6 h-32 w-32 opacity-10" />
         </FigureCard>
         <FigureCard
           label="Active Outlets"
           figure={data ? String(breakdown.length) : ''}
-          caption="4 units pending onboarding"
-          CaptionIcon={Building2}
           className="border border-border bg-white text-secondary"
           figureClassName="text-primary"
         />
         <FigureCard
           label="Total Transactions"
           figure={data ? String(data.overview?.totalOrders ?? '') : ''}
-          caption="Avg. 2.4s processing time"
-          CaptionIcon={Zap}
           className="border border-border bg-white text-secondary"
           figureClassName="text-accent"
-          captionClassName="[&>svg]:text-orange-500"
         />
         <FigureCard
           label="Avg. Order Value"
           figure={data ? `₹${averageOrderValue(data.overview)}` : '₹'}
-          caption="Target: ₹450"
-          CaptionIcon={Target}
           className="bg-primary text-white"
         />
       </div>
@@ -138,12 +130,26 @@ export default function NetworkDashboardPage() {
             <ResponsiveContainer width="100%" height="100%">
               <BarChart data={breakdown}>
                 <CartesianGrid strokeDasharray="3 3" stroke="#F5F5F5" vertical={false} />
-                <XAxis dataKey="name" axisLine={false} tickLine={false} tick={{ fontSize: 12, fontWeight: 700, fill: '#6B7280' }} />
-                <YAxis axisLine={false} tickLine={false} tick={{ fontSize: 12, fontWeight: 700, fill: '#6B7280' }} />
-                <Tooltip
-                  cursor={{ fill: 'rgba(226, 55, 68, 0.03)' }}
-                  contentStyle={{ borderRadius: 20, border: 'none', boxShadow: '0 10px 30px rgba(0,0,0,0.08)', padding: 15 }}
+                {/* Every venue keeps its label: crowded names are shortened and slanted, not dropped. */}
+                <XAxis
+                  dataKey="name"
+                  axisLine={false}
+                  tickLine={false}
+                  interval={0}
+                  height={breakdown.length > 6 ? 90 : 30}
+                  angle={breakdown.length > 6 ? -35 : 0}
+                  textAnchor={breakdown.length > 6 ? 'end' : 'middle'}
+                  tickFormatter={(name: unknown) => axisName(name, breakdown.length)}
+                  tick={{ fontSize: 12, fontWeight: 700, fill: '#6B7280' }}
                 />
+                <YAxis
+                  axisLine={false}
+                  tickLine={false}
+                  width={80}
+                  tickFormatter={(value: number) => formatMoneyGrouped(value)}
+                  tick={{ fontSize: 12, fontWeight: 700, fill: '#6B7280' }}
+                />
+                <Tooltip cursor={{ fill: 'rgba(226, 55, 68, 0.03)' }} content={<VenueTooltip />} />
                 <Bar dataKey="totalRevenue" barSize={40} radius={[8, 8, 0, 0]}>
                   {breakdown.map((entry, i) => (
                     <Cell key={entry.id ?? i} fill={barColour(i)} />
@@ -162,8 +168,8 @@ export default function NetworkDashboardPage() {
                 <span className="flex h-8 w-8 shrink-0 items-center justify-center rounded-lg bg-accent text-sm font-black text-white">
                   {i + 1}
                 </span>
-                <span className="min-w-0 flex-1 truncate font-bold text-accent">{entry.name}</span>
-                <span className="font-black text-accent">{formatMoneyGrouped(entry.totalRevenue)}</span>
+                <span className="min-w-0 flex-1 font-bold break-words text-accent">{entry.name}</span>
+                <span className="shrink-0 font-black text-accent">{formatMoneyGrouped(entry.totalRevenue)}</span>
               </li>
             ))}
           </ol>

@@ -20,3 +20,16 @@ export function averageOrderValue(overview: GlobalAnalytics['overview'] | undefi
   const orders = amountOf(overview?.totalOrders) || 1;
   return Math.round(amountOf(overview?.totalRevenue) / orders);
 }
+
+/** The chip over the figures: the service counts them over the current month. */
+export function monthCaption(now: Date, locales?: Intl.LocalesArgument): string {
+  return now.toLocaleDateString(locales, { month: 'long', year: 'numeric' });
+}
+
+/** A bar's label: whole while few bars share the axis, shortened to fit when many do. */
+export function axisName(name: unknown, bars: number): string {
+  const text = String(name ?? '');
+  const room = bars > 6 ? 14 : Math.max(8, Math.floor(60 / Math.max(bars, 1)));
+  const letters = Array.from(text);
+  return letters.length > room ? `${letters.slice(0, room - 1).join('')}…` : text;
+}

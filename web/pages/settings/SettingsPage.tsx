@@ -6,6 +6,7 @@ import { isDesktopHost, selectDirectory } from '../../lib/desktop';
 import { staffLoginEmail, staffLoginProblem } from '../../lib/staffLogin';
 import type { User } from '../../lib/types';
 import { cn } from '../../components/cn';
+import { ScreenLoading } from '../../components/ScreenLoading';
 import { useAppStore } from '../../store/appStore';
 import { EMPTY_RESTAURANT_FORM, restaurantFormOf, restaurantSettingsBody, type RestaurantForm } from './restaurantForm';
 import { RestaurantPanel } from './RestaurantPanel';
@@ -29,6 +30,7 @@ export default function SettingsPage() {
   const [staff, setStaff] = useState<User[]>([]);
   const [staffSearch, setStaffSearch] = useState('');
   const [staffForm, setStaffForm] = useState<StaffForm>(EMPTY_STAFF_FORM);
+  const [creatingStaff, setCreatingStaff] = useState(false);
   const [passwordForm, setPasswordForm] = useState<PasswordForm>(EMPTY_PASSWORD_FORM);
   const [updating, setUpdating] = useState(false);
   // Flags read by the handlers themselves, so a fast second press cannot start a second call.
@@ -91,8 +93,10 @@ export default function SettingsPage() {
     }
   };
 
+  // A second tap while the first is on its way would send the same login again.
   const createStaff = async () => {
-    if (!restaurantId) return;
+    if (!restaurantId || creatingStaff) return;
+    setCreatingStaff(true);
     try {
       await userApi.create({ ...staffForm, restaurantId, role: 'STAFF' });
       setStaffForm(EMPTY_STAFF_FORM);
@@ -100,6 +104,8 @@ export default function SettingsPage() {
       window.alert('Staff account created successfully!');
     } catch (error) {
       window.alert(apiErrorMessage(error) ?? 'Failed to create staff account');
+    } finally {
+      setCreatingStaff(false);
     }
   };
 
@@ -148,9 +154,9 @@ export default function SettingsPage() {
 
   if (loading) {
     return (
-      <div className="flex h-full items-center justify-center p-16" role="status" aria-label="Loading settings">
+      <ScreenLoading label="Loading settings">
         <Loader2 className="animate-spin text-primary" size={40} />
-      </div>
+      </ScreenLoading>
     );
   }
 
@@ -196,6 +202,7 @@ export default function SettingsPage() {
           staff={staff}
           search={staffSearch}
           ownId={user?.id}
+          creating={creatingStaff}
           onFormChange={setStaffForm}
           onSearchChange={setStaffSearch}
           onCreate={() => void createStaff()}

@@ -20,6 +20,8 @@ interface Props {
   ownId: string | undefined;
   onFormChange: (form: StaffForm) => void;
   onSearchChange: (search: string) => void;
+  /** A creation is on its way: "Add Staff" waits for it. */
+  creating: boolean;
   onCreate: () => void;
   onDelete: (user: User) => void;
 }
@@ -56,7 +58,7 @@ export function StaffPanel(props: Props) {
             <span className="mb-1 block text-sm font-bold">Password</span>
             <input className="input" type="password" required placeholder="******" value={form.password} onChange={(e) => set('password')(e.target.value)} />
           </label>
-          <button type="submit" className="btn btn-primary">
+          <button type="submit" className="btn btn-primary" disabled={props.creating}>
             Add Staff
           </button>
         </form>
@@ -96,8 +98,8 @@ export function StaffPanel(props: Props) {
           <tbody>
             {visibleStaff(props.staff, props.search).map((u) => (
               <tr key={u.id} className="border-t border-border" data-testid="staff-row">
-                <td className="p-4 font-semibold">{u.name}</td>
-                <td className="p-4">{u.email}</td>
+                <td className="p-4 font-semibold break-words">{u.name}</td>
+                <td className="p-4 break-all">{u.email}</td>
                 <td className="p-4">
                   <span className={u.role === 'ADMIN' ? 'badge bg-amber-100 text-amber-700' : 'badge bg-blue-100 text-blue-700'}>
                     {u.role}

@@ -15,10 +15,7 @@ export function visibleTabs(role: Role | string | undefined): SettingsTab[] {
   return ALL_TABS.filter((entry) => entry.shownTo(role)).map((entry) => entry.tab);
 }
 
-/**
- * Staff start on their only tab; everyone else on "Restaurant", which a super-administrator
- * does not see, so that screen starts with no tab chosen.
- */
+/** The first tab the role sees, so the screen never opens on a panel it hides. */
 export function initialTab(role: Role | string | undefined): SettingsTab {
-  return role === 'STAFF' ? 'Terminal Settings' : 'Restaurant';
+  return visibleTabs(role)[0] ?? 'Terminal Settings';
 }

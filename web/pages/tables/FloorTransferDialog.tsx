@@ -22,9 +22,9 @@ export function FloorTransferDialog({ candidates, onPick, onClose }: Props) {
               type="button"
               onClick={() => onPick(table)}
               data-testid={`move-to-${table.number}`}
-              className="flex flex-col items-center justify-center rounded-2xl border-2 border-border py-4 font-bold hover:border-blue-600 hover:text-blue-600 active:scale-95"
+              className="flex min-w-0 flex-col items-center justify-center rounded-2xl border-2 border-border px-2 py-4 font-bold hover:border-blue-600 hover:text-blue-600 active:scale-95"
             >
-              <span className="text-2xl">{table.number}</span>
+              <span className="max-w-full text-center text-lg leading-tight [overflow-wrap:anywhere]">{table.number}</span>
               <span className="flex items-center gap-1 text-xs text-secondary">
                 <Users size={12} /> {table.capacity}
               </span>

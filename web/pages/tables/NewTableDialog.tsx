@@ -3,6 +3,8 @@ import { ModalShell, ModalHeader } from '../../components/ModalShell';
 
 interface Props {
   label: string;
+  /** Why the label was refused, shown over the form. */
+  error: string | null;
   capacity: string;
   onLabelChange: (label: string) => void;
   onCapacityChange: (capacity: string) => void;
@@ -22,6 +24,11 @@ export function NewTableDialog(props: Props) {
     <ModalShell label="New Table">
       <ModalHeader title="New Table" subtitle="Add to Main Dining Section" onClose={props.onClose} />
       <form className="mt-6 space-y-4" onSubmit={submit}>
+        {props.error && (
+          <p role="alert" className="rounded-xl bg-red-50 p-3 text-sm font-bold text-red-700">
+            {props.error}
+          </p>
+        )}
         <div>
           <label htmlFor={labelId} className="mb-1 block text-sm font-bold">
             Table Number / Label

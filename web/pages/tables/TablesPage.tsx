@@ -1,7 +1,7 @@
 import { Plus } from 'lucide-react';
 import { useMemo, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
-import { describeApiError, tableApi } from '../../api';
+import { apiErrorMessage, describeApiError, tableApi } from '../../api';
 import { isOnline } from '../../sync/connection';
 import { isNoAnswer } from '../../sync/failure';
 import { keptOrTold } from '../../sync/keptStore';
@@ -33,6 +33,7 @@ export default function TablesPage() {
   const [billOrder, setBillOrder] = useState<BillOrder | null>(null);
   const [isKot, setIsKot] = useState(false);
   const [label, setLabel] = useState('');
+  const [labelError, setLabelError] = useState<string | null>(null);
   const [capacity, setCapacity] = useState(DEFAULT_CAPACITY);
   const [occupiedOpen, setOccupiedOpen] = useState(false);
   const [previewOpen, setPreviewOpen] = useState(false);
@@ -122,6 +123,7 @@ export default function TablesPage() {
 
   const finishNewTable = () => {
     setNewTableOpen(false);
+    setLabelError(null);
     setLabel('');
     setCapacity(DEFAULT_CAPACITY);
   };
@@ -141,9 +143,16 @@ export default function TablesPage() {
 
   const addTable = async () => {
     if (!restaurantId || creating.current) return;
+    // A label of blanks only passes the form's own check but names no table.
+    const number = label.trim();
+    if (number === '') {
+      setLabelError('Table label cannot be blank.');
+      return;
+    }
+    setLabelError(null);
     const seats = Number(capacity);
     // The table's own id goes with it online too: a request whose answer was lost is the same table when sent again.
-    const table = offlineTable(crypto.randomUUID(), label, seats, restaurantId, new Date());
+    const table = offlineTable(crypto.randomUUID(), number, seats, restaurantId, new Date());
     const addOffline = () =>
       keepTables([...tables, table], (change) => change.enqueue('CREATE_TABLE', tablePayload(table.id, table.number, seats, restaurantId)));
     creating.current = true;
@@ -153,13 +162,13 @@ export default function TablesPage() {
         return;
       }
       try {
-        await tableApi.create({ id: table.id, number: label, capacity: seats, restaurantId });
+        await tableApi.create({ id: table.id, number, capacity: seats, restaurantId });
       } catch (error) {
         console.error('Failed to create table:', describeApiError(error));
         if (isNoAnswer(error)) {
           if (await addOffline()) finishNewTable();
         } else {
-          alert('Failed to create table');
+          alert(apiErrorMessage(error) ?? 'Failed to create table');
         }
         return;
       }
@@ -248,6 +257,7 @@ export default function TablesPage() {
       {newTableOpen && (
         <NewTableDialog
           label={label}
+          error={labelError}
           capacity={capacity}
           onLabelChange={setLabel}
           onCapacityChange={setCapacity}

@@ -83,8 +83,16 @@ describe('AnalyticsPage', () => {
     expect(cardValue('Total Orders')).toBe('4');
     expect(cardValue('New Customers')).toBe('0');
     expect(cardValue('Avg. Order Value')).toBe('₹250');
-    const badges = screen.getAllByTestId('overview-card').map((c) => c.querySelector('span')?.textContent ?? null);
-    expect(badges).toEqual(['+12%', '+5%', '-2%', null]);
+    // The answer holds no earlier period, so no card claims a change against one.
+    for (const card of screen.getAllByTestId('overview-card')) expect(card.textContent).not.toContain('%');
+  });
+
+  it('a period without sales says so in place of an empty donut', async () => {
+    answers.set('7days', figures(0, 0, []));
+    render(<AnalyticsPage />);
+    await act(async () => {});
+    expect(screen.getByText('No sales in this period.')).toBeTruthy();
+    expect(screen.queryAllByTestId('category-legend')).toEqual([]);
   });
 
   it('the sixth category takes the first colour again', async () => {

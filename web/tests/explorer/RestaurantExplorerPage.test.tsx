@@ -229,6 +229,36 @@ describe('venue detail', () => {
     expect(screen.getByRole('heading', { name: 'Spice Route II' })).toBeTruthy();
   });
 
+  it('a save answered after another venue was opened leaves that venue its own name', async () => {
+    let answer = () => {};
+    service.routes.set('PATCH /restaurants/r-1/settings', () => new Promise<object>((resolve) => (answer = () => resolve({}))));
+    await openExplorer();
+    await openVenue('Spice Route');
+    fireEvent.change(screen.getByLabelText('Restaurant Name'), { target: { value: 'Spice Route II' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Save Venue Details' }));
+    await settle();
+    fireEvent.click(screen.getByRole('button', { name: 'Back to Restaurants' }));
+    await openVenue('Tea Room');
+    await act(async () => answer());
+    await settle();
+    expect(alerts).toEqual(['Restaurant details updated successfully.']);
+    expect(screen.getByRole('heading', { name: 'Tea Room' })).toBeTruthy();
+    expect((screen.getByLabelText('Restaurant Name') as HTMLInputElement).value).toBe('Tea Room');
+  });
+
+  it('the ledger shows each month against the month before, and the accounts the venue has', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date(2026, 2, 20));
+    await openExplorer();
+    await openVenue('Spice Route');
+    const changes = screen.getAllByTitle('Change from the month before').map((b) => b.textContent);
+    // Jan 100, Feb 100, Mar 5000: Jan has no month before it.
+    expect(changes).toEqual(['0%', '+4900%']);
+    const totalYield = screen.getByRole('region', { name: 'Total Yield' });
+    expect(totalYield.textContent).toContain('User Accounts1');
+    expect(document.body.textContent).not.toMatch(/Success Rate|99\.4%|\+12%/);
+  });
+
   it('calendar cells are tinted by revenue', async () => {
     await openExplorer();
     await openVenue('Spice Route');

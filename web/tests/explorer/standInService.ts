@@ -35,7 +35,8 @@ export function installStandIn(): StandIn {
     if (refusal) throw new AxiosError('refused', 'ERR_BAD_RESPONSE', config, {}, response(refusal, { message: 'no' }));
     const handler = standIn.routes.get(call);
     if (!handler) throw new AxiosError('no route', 'ERR_BAD_RESPONSE', config, {}, response(404, { message: call }));
-    return response(200, handler(params, body));
+    // A handler may answer later (a promise), to hold a call open while the screen moves on.
+    return response(200, await handler(params, body));
   };
   return standIn;
 }

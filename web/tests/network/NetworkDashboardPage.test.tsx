@@ -1,7 +1,7 @@
 import { act, cleanup, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { GlobalAnalytics } from '../../api/records';
-import { barColour, byRevenue } from '../../pages/network/networkFigures';
+import { axisName, barColour, byRevenue, monthCaption } from '../../pages/network/networkFigures';
 import NetworkDashboardPage from '../../pages/network/NetworkDashboardPage';
 import { installStandIn, type StandIn } from '../explorer/standInService';
 
@@ -64,10 +64,25 @@ describe('network dashboard', () => {
     expect(figure('Active Outlets')).toBe('');
     expect(figure('Total Transactions')).toBe('');
     expect(within(screen.getByRole('region', { name: 'Top Performers' })).queryAllByRole('listitem')).toEqual([]);
-    for (const caption of ['+18.4% vs last month', '4 units pending onboarding', 'Avg. 2.4s processing time', 'Target: ₹450', 'May 2026']) {
-      expect(screen.getByText(caption)).toBeTruthy();
-    }
+    // Captions the answer cannot back are gone; the chip names the month the figures cover.
+    expect(document.body.textContent).not.toMatch(/last month|pending onboarding|processing time|Target/);
+    expect(screen.getByText(monthCaption(new Date()))).toBeTruthy();
     expect(errors.map((e) => e[0])).toEqual(['Failed to fetch Global Dashboard data']);
     expect(document.body.textContent).not.toContain('NaN');
+  });
+});
+
+describe('network dashboard captions', () => {
+  it('the chip names the current month, not a fixed one', () => {
+    expect(monthCaption(new Date(2026, 11, 16), 'en-GB')).toBe('December 2026');
+    expect(monthCaption(new Date(2027, 0, 1), 'en-GB')).toBe('January 2027');
+  });
+
+  it.each([
+    ['Plovani Demo Bistro', 3, 'Plovani Demo Bistro'],
+    ['Plovani Demo Bistro', 12, 'Plovani Demo …'],
+    ['🍕 Pizza Palace of the Old Town', 12, '🍕 Pizza Palac…'],
+  ])('the axis label of %s among %i bars reads %s', (name, bars, label) => {
+    expect(axisName(name, bars)).toBe(label);
   });
 });

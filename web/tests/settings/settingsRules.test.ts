@@ -7,10 +7,10 @@ describe('tabs by role', () => {
   it.each([
     ['ADMIN', ['Restaurant', 'Staff Management', 'Account Security', 'Terminal Settings'], 'Restaurant'],
     ['STAFF', ['Terminal Settings'], 'Terminal Settings'],
-    // The start tab is one the super-administrator does not see: no panel until one is chosen.
-    ['SUPER_ADMIN', ['Account Security', 'Terminal Settings'], 'Restaurant'],
-    ['AUDITOR', ['Account Security', 'Terminal Settings'], 'Restaurant'],
-    [undefined, ['Account Security', 'Terminal Settings'], 'Restaurant'],
+    // Every role opens on the first tab it sees, never on a hidden one with no panel.
+    ['SUPER_ADMIN', ['Account Security', 'Terminal Settings'], 'Account Security'],
+    ['AUDITOR', ['Account Security', 'Terminal Settings'], 'Account Security'],
+    [undefined, ['Account Security', 'Terminal Settings'], 'Account Security'],
   ])('%s sees %j and starts on %s', (role, tabs, start) => {
     expect(visibleTabs(role)).toEqual(tabs);
     expect(initialTab(role)).toBe(start);

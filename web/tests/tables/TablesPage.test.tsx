@@ -1,8 +1,8 @@
 // The floor screen over a stand-in service: what a second tap sends, and what a floor without
 // a restaurant or an order without an id leads to.
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { type InternalAxiosRequestConfig } from 'axios';
-import { MemoryRouter } from 'react-router';
+import { AxiosError, type AxiosResponse, type InternalAxiosRequestConfig } from 'axios';
+import { MemoryRouter, Route, Routes } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../../api';
 import type { Order, Table } from '../../lib/types';
@@ -122,6 +122,70 @@ describe('a second tap while the first is under way', () => {
     await release('POST /tables');
     expect(sent.filter((call) => call === 'POST /tables')).toHaveLength(1);
     expect(screen.queryByRole('dialog', { name: 'New Table' })).toBeNull();
+  });
+});
+
+describe('the new-table form', () => {
+  async function addTable(labelText: string) {
+    await click(button('Add Table'));
+    fireEvent.change(screen.getByLabelText('Table Number / Label'), { target: { value: labelText } });
+    const submit = screen.getByRole('dialog', { name: 'New Table' }).querySelector('button[type="submit"]') as HTMLElement;
+    await click(submit);
+    return submit;
+  }
+
+  it('refuses a label of blanks only, online and offline, and sends nothing', async () => {
+    await renderFloor();
+    await addTable('   ');
+    vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(false);
+    await click(screen.getByRole('dialog', { name: 'New Table' }).querySelector('button[type="submit"]') as HTMLElement);
+    expect(screen.getByRole('alert').textContent).toBe('Table label cannot be blank.');
+    expect(sent.filter((call) => call === 'POST /tables')).toEqual([]);
+    expect(localStorage.getItem('offline_sync_queue') ?? '[]').not.toContain('CREATE_TABLE');
+  });
+
+  it('sends the label without its surrounding blanks', async () => {
+    await renderFloor();
+    let body: unknown;
+    const answerAll = api.defaults.adapter as (config: InternalAxiosRequestConfig) => Promise<AxiosResponse>;
+    api.defaults.adapter = async (config: InternalAxiosRequestConfig) => {
+      if (config.method === 'post') body = JSON.parse(String(config.data));
+      return answerAll(config);
+    };
+    await addTable('  Patio 3 ');
+    expect(body).toMatchObject({ number: 'Patio 3' });
+  });
+
+  it("shows the service's reason when it refuses the table", async () => {
+    await renderFloor();
+    api.defaults.adapter = async (config: InternalAxiosRequestConfig) => {
+      if (config.method === 'post') {
+        throw new AxiosError('refused', 'ERR_BAD_REQUEST', config, {}, jsonAnswer(config, 409, { message: 'A table with this label exists' }));
+      }
+      return jsonAnswer(config, 200, answer((config.method ?? 'get').toUpperCase(), config.url ?? ''));
+    };
+    await addTable('T1');
+    expect(alerts).toEqual(['A table with this label exists']);
+    expect(screen.getByRole('dialog', { name: 'New Table' })).toBeTruthy();
+  });
+
+  it('offline, the second tap of a double tap on "Add Table" does not open the new card', async () => {
+    vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(false);
+    render(
+      <MemoryRouter initialEntries={['/tables']}>
+        <Routes>
+          <Route path="/tables" element={<TablesPage />} />
+          <Route path="/pos" element={<p>order screen</p>} />
+        </Routes>
+      </MemoryRouter>,
+    );
+    await act(async () => {});
+    await addTable('T9');
+    // The dialog closed under the pointer; the tap that follows lands on the new card.
+    await act(async () => void fireEvent.click(card('T9'), { detail: 2 }));
+    expect(screen.queryByText('order screen')).toBeNull();
+    await act(async () => void fireEvent.click(card('T9'), { detail: 1 }));
+    expect(screen.getByText('order screen')).toBeTruthy();
   });
 });
 
