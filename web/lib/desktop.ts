@@ -94,12 +94,24 @@ export async function selectDirectory(): Promise<string | null> {
 /** True only when the host wrote the file. */
 export async function saveCsvFile(content: string, defaultName: string): Promise<boolean> {
   if (!isDesktopHost) return false;
+  let saved = false;
   try {
-    return (await invokeNative('save_csv_file', { content, defaultName })) as boolean;
+    saved = (await invokeNative('save_csv_file', { content, defaultName })) as boolean;
   } catch (err) {
     console.error('Failed to save the CSV file:', err);
-    return false;
   }
+  await windowRepainted();
+  return saved;
+}
+
+/**
+ * Resolves once the page has drawn a frame. The save dialog has just left the window, whose
+ * content must be drawn again; an alert shown before that frame holds the page's process, and
+ * the window would stay blank behind the alert until it is answered.
+ */
+function windowRepainted(): Promise<void> {
+  if (typeof requestAnimationFrame !== 'function') return Promise.resolve();
+  return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0))));
 }
 
 /** Appends the order to the monthly log under the folder; gives the log's path or null. */

@@ -23,6 +23,10 @@ using SaveFilePicker = std::function<std::optional<std::string>(const SaveFileRe
 // The chosen folder as valid UTF-8 text, or nullopt when the picker was cancelled.
 std::optional<std::string> select_directory(const FolderPicker& pick);
 
+// The save dialog for a download the page started, under the name the page gave it (its last
+// path part, as valid UTF-8, "download" when there is none) and a filter of its extension.
+SaveFileRequest download_save_request(std::string_view suggested_name);
+
 // Writes `content` byte for byte to the file the user picks; false on cancel or any failure.
 bool save_csv_file(std::string_view content, std::string_view default_name,
                    const SaveFilePicker& pick);

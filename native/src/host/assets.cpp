@@ -195,6 +195,16 @@ bool is_page_address(std::string_view uri) {
     return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 
+bool is_page_download(std::string_view uri) {
+    constexpr std::string_view kBlob = "blob:";
+    if (!uri.starts_with(kBlob)) {
+        return false;
+    }
+    const std::string_view rest = uri.substr(kBlob.size());
+    return rest.starts_with(kPageOrigin) && rest.size() > kPageOrigin.size() &&
+           rest[kPageOrigin.size()] == '/';
+}
+
 PageResponse serve_page_request(AssetTable table, const PageRequest& request) {
     std::string_view raw = request_path(request.uri);
     if (!raw.empty() && raw.back() == '/') {

@@ -30,6 +30,10 @@ inline constexpr std::string_view kPageScheme = "plovani";
 // Whether `uri` is an address of the page's own origin, the only place the view may go.
 bool is_page_address(std::string_view uri);
 
+// Whether `uri` names a file the page made itself (a blob of the page's origin): such a
+// navigation is a download the page started.
+bool is_page_download(std::string_view uri);
+
 struct PageRequest {
     std::string uri; // the full address, e.g. "plovani://localhost/index.html?x#y"
 };

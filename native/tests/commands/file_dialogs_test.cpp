@@ -29,6 +29,32 @@ TEST(SelectDirectory, AnswersThePickedFolderOrNothing) {
     EXPECT_EQ(titles, std::vector<std::string>(4, "Select Local Orders Storage Folder"));
 }
 
+TEST(DownloadSaveRequest, OffersThePagesNameWithAFilterOfItsExtension) {
+    struct Case {
+        std::string_view suggested;
+        std::string name, filter, extension;
+    };
+    const Case cases[] = {
+        {"menu_template.csv", "menu_template.csv", "CSV File", "csv"},
+        {"Kappa House_sales_Mar_2026.CSV", "Kappa House_sales_Mar_2026.CSV", "CSV File", "csv"},
+        {"report.pdf", "report.pdf", "PDF File", "pdf"},
+        {"README", "README", "All Files", ""},
+        {".profile", ".profile", "All Files", ""},
+        {"../../etc/passwd", "passwd", "All Files", ""},
+        {"C:\\Users\\staff\\menu.csv", "menu.csv", "CSV File", "csv"},
+        {"", "download", "All Files", ""},
+        {"..", "download", "All Files", ""},
+        {"bad\xff.csv", "bad\xEF\xBF\xBD.csv", "CSV File", "csv"},
+    };
+    for (const Case& c : cases) {
+        const SaveFileRequest request = download_save_request(c.suggested);
+        EXPECT_EQ(request.title, "Save File") << c.suggested;
+        EXPECT_EQ(request.default_name, c.name) << c.suggested;
+        EXPECT_EQ(request.filter_name, c.filter) << c.suggested;
+        EXPECT_EQ(request.filter_extension, c.extension) << c.suggested;
+    }
+}
+
 TEST(ToValidUtf8, ReplacesEachIllFormedPart) {
     const std::string fffd = "\xEF\xBF\xBD";
     const std::pair<std::string, std::string> cases[] = {

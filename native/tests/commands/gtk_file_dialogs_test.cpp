@@ -199,6 +199,36 @@ TEST_F(GtkFileDialogsTest, FolderPickerAnswersTheFolderWithItsName) {
     EXPECT_EQ(title_, "Select Local Orders Storage Folder");
 }
 
+// GTK would open on "Recent", where typing a path does nothing; the next dialog opens in the
+// folder the last one was answered in.
+TEST_F(GtkFileDialogsTest, DialogsOpenInTheFolderChosenBefore) {
+    std::filesystem::create_directories(path("Orders"));
+    std::string opened_in;
+    const auto current = [&opened_in](GtkFileChooser* chooser) {
+        const std::unique_ptr<gchar, decltype(&g_free)> folder{
+            gtk_file_chooser_get_current_folder(chooser), g_free};
+        opened_in = folder ? folder.get() : "";
+    };
+    script(
+        [&](GtkFileChooser* chooser) {
+            current(chooser);
+            gtk_file_chooser_set_current_folder(chooser, path("Orders").c_str());
+        },
+        GTK_RESPONSE_ACCEPT);
+    EXPECT_EQ(select_directory(platform::pick_folder), path("Orders"));
+    EXPECT_FALSE(opened_in.empty()) << "the folder chooser opened in no folder";
+
+    filled_ = false;
+    script(current, GTK_RESPONSE_CANCEL);
+    EXPECT_EQ(select_directory(platform::pick_folder), std::nullopt);
+    EXPECT_EQ(opened_in, path("Orders"));
+
+    filled_ = false;
+    script(current, GTK_RESPONSE_CANCEL);
+    EXPECT_FALSE(save_csv_file("x", "export.csv", platform::pick_save_file));
+    EXPECT_EQ(opened_in, path("Orders"));
+}
+
 TEST_F(GtkFileDialogsTest, CancelAnswersNothing) {
     script(nullptr, GTK_RESPONSE_CANCEL);
     EXPECT_EQ(select_directory(platform::pick_folder), std::nullopt);

@@ -232,6 +232,22 @@ TEST(PageAddress, OnlyThePagesOwnOriginCounts) {
     }
 }
 
+TEST(IsPageDownload, OnlyBlobsOfThePagesOwnOrigin) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {"blob:plovani://localhost/0b7f6a2e-4c1d-4f7e-9a51-3d2c1b0a9f8e", true},
+        {"blob:plovani://localhost.example/0b7f6a2e", false},
+        {"blob:plovani://localhost", false},
+        {"blob:https://example.com/0b7f6a2e", false},
+        {"plovani://localhost/menu_template.csv", false},
+        {"data:text/csv,a,b", false},
+        {"https://example.com/menu_template.csv", false},
+        {"", false},
+    };
+    for (const auto& [uri, download] : cases) {
+        EXPECT_EQ(is_page_download(uri), download) << uri;
+    }
+}
+
 TEST(ServePageRequestTypes, SignatureBeatsTheExtensionButNotSvg) {
     const std::string png = compressed_text(file_text("logo.png"));
     const std::string page = compressed_text(file_text("index.html"));

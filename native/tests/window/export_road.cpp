@@ -38,8 +38,28 @@ try {
 }
 )JS";
 
+// Sign in as the administrator, open the CSV import of the menu screen and press
+// "Download Sample Template": a download the page starts itself, with no command.
+constexpr const char* kTemplateSteps = R"JS(
+try {
+  type(await until('email field', () => document.querySelector('form input[type=email]')), email);
+  type(await until('password field', () => document.querySelector('form input[type=password]')), password);
+  (await until('Sign In button', () => withText('form button[type=submit]', 'Sign In'))).click();
+  (await until('Menu link', () => document.querySelector('a[href="#/menu"]'))).click();
+  (await until('Import CSV button', () => withText('button', 'Import CSV'))).click();
+  (await until('template button', () => withText('button', 'Download Sample Template'))).click();
+  steps.push('Download Sample Template pressed');
+  return JSON.stringify({ ok: true, steps });
+} catch (error) {
+  return JSON.stringify({ ok: false, steps, error: String(error), page: document.body.innerText.slice(0, 1500) });
+}
+)JS";
+
 struct Road {
     std::string save_dir;
+    const char* steps = kDriverSteps;
+    // The template road: the page starts a download, which ends the road.
+    bool download = false;
     WebKitWebView* view = nullptr;
     int loads = 0;
     bool finished = false;
@@ -114,8 +134,25 @@ void on_driver_done(GObject* view, GAsyncResult* result, gpointer) {
         ok ? json::parse(answer, nullptr, false) : json{{"ok", false}, {"error", answer}};
     if (g_road.report["driver"].value("ok", false) != true) {
         finish("driving the page failed");
+    } else if (g_road.download) {
+        g_timeout_add(100, answer_chooser, nullptr);
     }
-    // Otherwise the export's alert (or the deadline) ends the road.
+    // Otherwise the export's alert, the download's end (or the deadline) ends the road.
+}
+
+void on_download_finished(WebKitDownload*, gpointer) {
+    g_road.report["download"] = "finished";
+    finish("download finished");
+}
+
+void on_download_failed(WebKitDownload*, GError* error, gpointer) {
+    g_road.report["download"] = std::string("failed: ") + error->message;
+    finish("download failed");
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), nullptr);
+    g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), nullptr);
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
@@ -128,7 +165,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
         webkit_web_view_evaluate_javascript(view, "localStorage.clear(); 'cleared';", -1, nullptr,
                                             nullptr, nullptr, on_cleared, nullptr);
     } else if (g_road.loads == 2) {
-        static const std::string script = std::string(kPageHelpers) + kDriverSteps;
+        static const std::string script = std::string(kPageHelpers) + g_road.steps;
         run_async(view, script.c_str(), {{"email", kEmail}, {"password", kPassword}},
                   on_driver_done);
     }
@@ -151,6 +188,10 @@ gboolean attach(gpointer) {
     webkit_settings_set_enable_write_console_messages_to_stdout(
         webkit_web_view_get_settings(g_road.view), TRUE);
     g_signal_connect(g_road.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    if (g_road.download) {
+        g_signal_connect(webkit_web_view_get_context(g_road.view), "download-started",
+                         G_CALLBACK(on_download_started), nullptr);
+    }
     watch_page_dialogs(answer_dialog);
     return G_SOURCE_REMOVE;
 }
@@ -166,6 +207,12 @@ void start_export_road(const std::string& save_dir) {
     g_road.save_dir = save_dir;
     g_idle_add_full(G_PRIORITY_HIGH, attach, nullptr, nullptr);
     g_timeout_add_seconds(kProbeDeadlineSeconds, deadline, nullptr);
+}
+
+void start_template_road(const std::string& save_dir) {
+    g_road.steps = kTemplateSteps;
+    g_road.download = true;
+    start_export_road(save_dir);
 }
 
 bool export_road_handler(CommandCall call) {

@@ -13,6 +13,11 @@ namespace plovani::probe {
 // with `save_dir` and the name it suggests.
 void start_export_road(const std::string& save_dir);
 
+// The probe's "template" mode: the administrator presses "Download Sample Template" in the
+// menu screen's CSV import; the probe answers the save dialog the host shows for the page's
+// download with `save_dir` and reports how the download ended.
+void start_template_road(const std::string& save_dir);
+
 // The program's own commands, with every save_csv_file call and answer recorded.
 bool export_road_handler(CommandCall call);
 

@@ -21,6 +21,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -420,6 +421,46 @@ TEST_F(OrderRoad, OfflineBillSurvivesAKillDashNineAndIsSentOnce) {
     EXPECT_EQ(order["items"][0]["quantity"], 1) << order.dump(2);
     EXPECT_TRUE(drained) << "the queue did not empty:\n" << sending.out();
     EXPECT_EQ(backoffice_orders().size(), 1u) << "sent more than once";
+}
+
+// A download the page starts itself (the menu template, a blob link with a file name) goes
+// through the host's save dialog under the page's name and arrives whole.
+TEST_F(OrderRoad, MenuTemplateDownloadsThroughTheSaveDialog) {
+    const std::string refused = start_backoffice();
+    ASSERT_TRUE(refused.empty()) << "back-office: " << refused;
+    const fs::path save_dir = root_ / "downloads";
+    fs::create_directories(save_dir);
+    const plovani::probe_run::Captured run = plovani::probe_run::run_probe(
+        PLOVANI_WINDOW_PROBE, "template " + plovani::probe_run::quoted(save_dir.string()), 180,
+        root_ / "probe-stderr.txt");
+    const json report = plovani::probe_run::report_line(run.out, "EXPORT_REPORT ");
+    const std::string trace =
+        "\n--- probe output ---\n" + run.out + "\n--- probe errors ---\n" + run.errors;
+
+    ASSERT_TRUE(report.is_object()) << "the probe gave no report" << trace;
+    EXPECT_EQ(run.exit_status, 0) << trace;
+    ASSERT_EQ(report.value("outcome", ""), "download finished") << report.dump(2) << trace;
+    ASSERT_EQ(report["dialogs"].size(), 1u) << report.dump(2);
+    EXPECT_EQ(report["dialogs"][0]["title"], "Save File");
+    EXPECT_EQ(report["dialogs"][0]["suggestedName"], "menu_template.csv");
+    EXPECT_EQ(report["saves"], json::array()) << "the template must not go through save_csv_file";
+
+    const std::string expected =
+        "Item Name,Category,Price,Emoji,Description,Available\n"
+        "Margarita Pizza,Pizza,399.00,\U0001F355,Classic cheese pizza with fresh basil,true\n"
+        "Veg Burger,Burgers,149.00,\U0001F354,Crispy double-patty veggie burger,true\n"
+        "French Fries,Snacks,99.00,\U0001F35F,Crispy golden fries served with ketchup,true\n"
+        "Mango Shake,Beverages,129.00,\U0001F96D,Rich and creamy fresh mango shake,true\n"
+        "Chocolate Brownie,Desserts,179.00,\U0001F370,Warm chocolate brownie with walnuts,true";
+    ASSERT_EQ(expected.size(), 428u);
+    const fs::path file = save_dir / "menu_template.csv";
+    ASSERT_TRUE(fs::exists(file)) << "nothing at " << file << "\n" << report.dump(2);
+    EXPECT_EQ(read_text(file), expected);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(save_dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"menu_template.csv"}) << "left-overs beside the file";
 }
 
 } // namespace

@@ -11,6 +11,9 @@
 //   plovani_window_probe export <save dir>   real page, the analytics screen's Export CSV
 //                                            with its save dialog answered (back-office
 //                                            on 127.0.0.1:8787); print EXPORT_REPORT, close
+//   plovani_window_probe template <save dir> real page, the menu import's "Download Sample
+//                                            Template" through the host's save dialog;
+//                                            print EXPORT_REPORT, close
 //   plovani_window_probe marks -             real page; print MARKS, the moments of its
 //                                            start-up, once it has made its first
 //                                            back-office request, close
@@ -145,10 +148,11 @@ bool probe_handler(plovani::CommandCall call) {
 int main(int argc, char** argv) {
     const std::string mode = argc == 3 ? argv[1] : "";
     if (mode != "test" && mode != "bench" && mode != "order" && mode != "export" &&
-        mode != "marks" && mode != "keep" && mode != "present" && mode != "bill" &&
-        mode != "header") {
+        mode != "template" && mode != "marks" && mode != "keep" && mode != "present" &&
+        mode != "bill" && mode != "header") {
         std::cerr << "usage: plovani_window_probe test <orders dir> | bench <hold ms> | "
-                     "order <orders dir> | export <save dir> | marks - | keep <kind>:<tag> | "
+                     "order <orders dir> | export <save dir> | template <save dir> | marks - | "
+                     "keep <kind>:<tag> | "
                      "present - | bill <how> | header -\n";
         return 2;
     }
@@ -166,6 +170,9 @@ int main(int argc, char** argv) {
         handler = plovani::probe::order_road_handler;
     } else if (mode == "export") {
         plovani::probe::start_export_road(argv[2]);
+        handler = plovani::probe::export_road_handler;
+    } else if (mode == "template") {
+        plovani::probe::start_template_road(argv[2]);
         handler = plovani::probe::export_road_handler;
     } else if (mode == "keep") {
         const std::string spec = argv[2];

@@ -161,4 +161,21 @@ describe('wrappers in the desktop host', () => {
     expect(await d.saveCsvFile('"a","b"\n"1","2"', 'orders_export_2026-05-03.csv')).toBe(true);
     expect(invoke).toHaveBeenCalledWith('save_csv_file', { content: '"a","b"\n"1","2"', defaultName: 'orders_export_2026-05-03.csv' });
   });
+
+  // An alert shown right after the save dialog closed would hold the page before it has drawn
+  // the window again, which then stays blank behind the alert.
+  test('saveCsvFile answers only after the page has drawn a frame', async () => {
+    const frames: FrameRequestCallback[] = [];
+    vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => frames.push(callback));
+    const { d } = await withInvoke(async () => true);
+    let answered = false;
+    const saving = d.saveCsvFile('"a"', 'orders.csv').then((saved) => (answered = saved));
+    await vi.waitFor(() => expect(frames).toHaveLength(1));
+    expect(answered).toBe(false);
+    frames.shift()!(0);
+    await vi.waitFor(() => expect(frames).toHaveLength(1));
+    frames.shift()!(0);
+    expect(await saving).toBe(true);
+    vi.unstubAllGlobals();
+  });
 });

@@ -35,9 +35,22 @@ std::string case_insensitive_glob(std::string_view extension) {
     return glob;
 }
 
+// The folder the last dialog of this run was answered in; the next one opens there.
+std::string& last_folder() {
+    static std::string folder;
+    return folder;
+}
+
 NativeDialog new_dialog(const char* title, GtkFileChooserAction action) {
     // No owner window: the page's calls are not tied to a window.
-    return NativeDialog{gtk_file_chooser_native_new(title, nullptr, action, nullptr, nullptr)};
+    NativeDialog dialog{gtk_file_chooser_native_new(title, nullptr, action, nullptr, nullptr)};
+    // GTK would open on "Recent", where a typed path goes nowhere: start in a real folder.
+    std::error_code ignored;
+    const std::string& last = last_folder();
+    const std::string start =
+        !last.empty() && std::filesystem::is_directory(last, ignored) ? last : g_get_home_dir();
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog.get()), start.c_str());
+    return dialog;
 }
 
 std::optional<std::string> run_for_filename(GtkFileChooserNative* dialog) {
@@ -48,6 +61,11 @@ std::optional<std::string> run_for_filename(GtkFileChooserNative* dialog) {
         gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))};
     if (!name) {
         return std::nullopt;
+    }
+    const std::unique_ptr<gchar, GFree> folder{
+        gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog))};
+    if (folder) {
+        last_folder() = folder.get();
     }
     return std::string(name.get());
 }
@@ -78,7 +96,11 @@ std::optional<std::string> pick_folder(std::string_view title) {
     const std::string title_text(title);
     const NativeDialog dialog =
         new_dialog(title_text.c_str(), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
-    return run_for_filename(dialog.get());
+    std::optional<std::string> chosen = run_for_filename(dialog.get());
+    if (chosen) {
+        last_folder() = *chosen;
+    }
+    return chosen;
 }
 
 std::optional<std::string> pick_save_file(const SaveFileRequest& request) {
@@ -92,7 +114,10 @@ std::optional<std::string> pick_save_file(const SaveFileRequest& request) {
 
     GtkFileFilter* filter = gtk_file_filter_new(); // floating; the chooser takes it
     gtk_file_filter_set_name(filter, request.filter_name.c_str());
-    gtk_file_filter_add_pattern(filter, case_insensitive_glob(request.filter_extension).c_str());
+    gtk_file_filter_add_pattern(filter,
+                                request.filter_extension.empty()
+                                    ? "*"
+                                    : case_insensitive_glob(request.filter_extension).c_str());
     gtk_file_chooser_add_filter(chooser, filter);
     // GTK hands back a typed name as typed; the filter's extension goes on a bare one.
     for (;;) {

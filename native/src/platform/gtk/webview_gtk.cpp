@@ -13,6 +13,7 @@
 #include <string>
 
 #include "host/assets.hpp"
+#include "platform/file_dialogs.hpp"
 #include "platform/instance_lock.hpp"
 
 namespace plovani::platform {
@@ -43,6 +44,9 @@ struct RunState {
     bool page_loaded = false;
     std::string error;
     std::vector<WebKitScriptMessageReply*> dropped_replies;
+    // The printer and paper of the last print, offered again for the next one in this run.
+    GObjectPtr<GtkPrintSettings> print_settings;
+    GObjectPtr<GtkPageSetup> page_setup;
 };
 
 void answer_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -144,6 +148,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
             webkit_policy_decision_use(decision);
             return TRUE;
         }
+        // A file the page made itself (a template, an export) is saved, never shown.
+        if (uri != nullptr && is_page_download(uri)) {
+            webkit_policy_decision_download(decision);
+            return TRUE;
+        }
     }
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -182,6 +191,67 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
     g_signal_connect(shown, "response", G_CALLBACK(on_script_dialog_response),
                      webkit_script_dialog_ref(dialog));
     gtk_widget_show(shown);
+    return TRUE;
+}
+
+// Every download the page starts goes through the save dialog under the page's own file name;
+// WebKit writes the file, and a failure is told to the user rather than dropped.
+gboolean on_download_destination(WebKitDownload* download, gchar* suggested, gpointer) {
+    const SaveFileRequest request = download_save_request(suggested != nullptr ? suggested : "");
+    const std::optional<std::string> chosen = pick_save_file(request);
+    if (!chosen) {
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    GText uri(g_filename_to_uri(chosen->c_str(), nullptr, nullptr));
+    if (!uri) {
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    // The dialog has already asked before replacing a file.
+    webkit_download_set_allow_overwrite(download, TRUE);
+    webkit_download_set_destination(download, uri.get());
+    return TRUE;
+}
+
+void on_download_failed(WebKitDownload*, GError* error, gpointer data) {
+    if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
+        return;
+    }
+    const auto& state = *static_cast<RunState*>(data);
+    std::cerr << "plovani: a download failed: " << error->message << "\n";
+    GtkWidget* dialog = gtk_message_dialog_new(
+        GTK_WINDOW(state.window),
+        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "The file could not be saved.");
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", error->message);
+    gtk_window_set_title(GTK_WINDOW(dialog), state.context->config.windows.front().title.c_str());
+    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(dialog);
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+    g_signal_connect(download, "decide-destination", G_CALLBACK(on_download_destination), data);
+    g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), data);
+}
+
+// The page's print function: GTK's print dialog over the window, starting from what was
+// chosen for the last print of this run.
+gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
+    auto& state = *static_cast<RunState*>(data);
+    if (state.print_settings) {
+        webkit_print_operation_set_print_settings(operation, state.print_settings.get());
+    }
+    if (state.page_setup) {
+        webkit_print_operation_set_page_setup(operation, state.page_setup.get());
+    }
+    if (webkit_print_operation_run_dialog(operation, GTK_WINDOW(state.window)) ==
+        WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
+        state.print_settings.reset(
+            GTK_PRINT_SETTINGS(g_object_ref(webkit_print_operation_get_print_settings(operation))));
+        state.page_setup.reset(
+            GTK_PAGE_SETUP(g_object_ref(webkit_print_operation_get_page_setup(operation))));
+    }
     return TRUE;
 }
 
@@ -276,7 +346,7 @@ RunOutcome run_application(const AppContext& context, const BridgeSetup& bridge)
     if (!gtk_init_check(nullptr, nullptr)) {
         return {false, "cannot open the display"};
     }
-    RunState state{&context, &bridge, nullptr, false, {}, {}};
+    RunState state{&context, &bridge, nullptr, false, {}, {}, {}, {}};
     GObjectPtr<WebKitWebsiteDataManager> data_manager(
         settings.private_browsing
             ? webkit_website_data_manager_new_ephemeral()
@@ -291,6 +361,8 @@ RunOutcome run_application(const AppContext& context, const BridgeSetup& bridge)
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context.get());
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    g_signal_connect(web_context.get(), "download-started", G_CALLBACK(on_download_started),
+                     &state);
 
     // Only the page's own origin gets the bridge and its key.
     const std::string origin_pattern = std::string(kPageOrigin) + "/*";
@@ -348,6 +420,7 @@ RunOutcome run_application(const AppContext& context, const BridgeSetup& bridge)
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), &state);
+    g_signal_connect(view, "print", G_CALLBACK(on_print), &state);
     gtk_container_add(GTK_CONTAINER(window), view);
 
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view),
