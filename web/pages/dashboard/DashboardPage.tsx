@@ -2,6 +2,7 @@ import { useEffect, useState, type ComponentType } from 'react';
 import { ClipboardList, LayoutGrid, TrendingUp } from 'lucide-react';
 import { restaurantApi, type DashboardFigures } from '../../api';
 import { cn } from '../../components/cn';
+import { figureSize } from '../../components/figureSize';
 import { ScreenLoading } from '../../components/ScreenLoading';
 import { formatMoney } from '../../lib/money';
 import { useAppStore } from '../../store/appStore';
@@ -64,7 +65,7 @@ export default function DashboardPage() {
           <div key={card.label} className="card flex items-center justify-between gap-3 p-6" data-testid="figure-card">
             <div className="min-w-0">
               <p className="text-sm font-medium text-secondary">{card.label}</p>
-              <p className="mt-1 text-3xl font-bold break-words text-accent">{card.value}</p>
+              <p className={cn('mt-1 font-bold [overflow-wrap:anywhere] text-accent', figureSize(card.value))}>{card.value}</p>
             </div>
             <div className="flex h-12 w-12 shrink-0 items-center justify-center rounded-xl bg-gray-100">
               <card.icon className={cn('h-6 w-6', card.colour)} />

@@ -5,6 +5,8 @@ import type { ExplorerAnalytics, GlobalAnalytics } from '../../api/records';
 import { restaurantApi, type NewRestaurant } from '../../api/restaurantApi';
 import { systemSettingsApi } from '../../api/systemSettingsApi';
 import { userApi } from '../../api/userApi';
+import { cn } from '../../components/cn';
+import { figureSize } from '../../components/figureSize';
 import { STAFF_EMAIL_DOMAIN } from '../../lib/config';
 import { formatMoneyGrouped } from '../../lib/money';
 import { quickRange, type DateRange } from '../../lib/salesRanges';
@@ -265,7 +267,9 @@ export default function RestaurantExplorerPage() {
         <div className="relative overflow-hidden rounded-[2rem] bg-accent p-6 text-white shadow-md">
           <Globe className="absolute -right-6 -bottom-6 h-32 w-32 opacity-10" />
           <div className="relative text-[11px] font-black tracking-widest uppercase opacity-70">Global GMV</div>
-          <div className="relative mt-3 text-3xl font-black break-words">{formatMoneyGrouped(global?.overview?.totalRevenue)}</div>
+          <div className={cn('relative mt-3 font-black [overflow-wrap:anywhere]', figureSize(formatMoneyGrouped(global?.overview?.totalRevenue)))}>
+            {formatMoneyGrouped(global?.overview?.totalRevenue)}
+          </div>
         </div>
         <div className="rounded-[2rem] border border-border bg-white p-6 shadow-md">
           <div className="text-[11px] font-black tracking-widest text-secondary uppercase">Active Venues</div>
@@ -277,7 +281,7 @@ export default function RestaurantExplorerPage() {
         </div>
         <div className="rounded-[2rem] bg-primary p-6 text-white shadow-md">
           <div className="text-[11px] font-black tracking-widest uppercase opacity-70">Avg. Outlet Rev</div>
-          <div className="mt-3 text-3xl font-black break-words">₹{averageOutletRevenue(global, restaurants.length).toLocaleString()}</div>
+          <div className="mt-3 text-3xl font-black [overflow-wrap:anywhere]">₹{averageOutletRevenue(global, restaurants.length).toLocaleString()}</div>
         </div>
       </div>
 

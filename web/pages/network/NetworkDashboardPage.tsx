@@ -4,6 +4,7 @@ import { Bar, BarChart, CartesianGrid, Cell, ResponsiveContainer, Tooltip, XAxis
 import { api, describeApiError } from '../../api/client';
 import type { GlobalAnalytics } from '../../api/records';
 import { cn } from '../../components/cn';
+import { figureSize } from '../../components/figureSize';
 import { ScreenLoading, Spinner } from '../../components/ScreenLoading';
 import { formatMoneyGrouped } from '../../lib/money';
 import { averageOrderValue, axisName, barColour, byRevenue, monthCaption } from './networkFigures';
@@ -21,7 +22,7 @@ function FigureCard({ label, figure, className, figureClassName, children }: Fig
     <div className={cn('relative overflow-hidden rounded-[2rem] p-6 shadow-md', className)}>
       {children}
       <div className="relative text-[11px] font-black tracking-widest uppercase opacity-70">{label}</div>
-      <div className={cn('relative mt-3 text-3xl font-black break-words', figureClassName)}>{figure}</div>
+      <div className={cn('relative mt-3 font-black [overflow-wrap:anywhere]', figureSize(figure), figureClassName)}>{figure}</div>
     </div>
   );
 }
@@ -126,37 +127,40 @@ export default function NetworkDashboardPage() {
               <Activity className="h-4 w-4" />
             </button>
           </div>
-          <div className="h-[400px]">
-            <ResponsiveContainer width="100%" height="100%">
-              <BarChart data={breakdown}>
-                <CartesianGrid strokeDasharray="3 3" stroke="#F5F5F5" vertical={false} />
-                {/* Every venue keeps its label: crowded names are shortened and slanted, not dropped. */}
-                <XAxis
-                  dataKey="name"
-                  axisLine={false}
-                  tickLine={false}
-                  interval={0}
-                  height={breakdown.length > 6 ? 90 : 30}
-                  angle={breakdown.length > 6 ? -35 : 0}
-                  textAnchor={breakdown.length > 6 ? 'end' : 'middle'}
-                  tickFormatter={(name: unknown) => axisName(name, breakdown.length)}
-                  tick={{ fontSize: 12, fontWeight: 700, fill: '#6B7280' }}
-                />
-                <YAxis
-                  axisLine={false}
-                  tickLine={false}
-                  width={80}
-                  tickFormatter={(value: number) => formatMoneyGrouped(value)}
-                  tick={{ fontSize: 12, fontWeight: 700, fill: '#6B7280' }}
-                />
-                <Tooltip cursor={{ fill: 'rgba(226, 55, 68, 0.03)' }} content={<VenueTooltip />} />
-                <Bar dataKey="totalRevenue" barSize={40} radius={[8, 8, 0, 0]}>
-                  {breakdown.map((entry, i) => (
-                    <Cell key={entry.id ?? i} fill={barColour(i)} />
-                  ))}
-                </Bar>
-              </BarChart>
-            </ResponsiveContainer>
+          {/* Past a dozen venues the chart scrolls sideways, so every bar keeps room for its name. */}
+          <div className="overflow-x-auto">
+            <div className="h-[400px]" style={{ minWidth: breakdown.length > 12 ? breakdown.length * 56 : undefined }}>
+              <ResponsiveContainer width="100%" height="100%">
+                <BarChart data={breakdown}>
+                  <CartesianGrid strokeDasharray="3 3" stroke="#F5F5F5" vertical={false} />
+                  {/* Every venue keeps its label: crowded names are shortened and slanted, not dropped. */}
+                  <XAxis
+                    dataKey="name"
+                    axisLine={false}
+                    tickLine={false}
+                    interval={0}
+                    height={breakdown.length > 6 ? 90 : 30}
+                    angle={breakdown.length > 6 ? -35 : 0}
+                    textAnchor={breakdown.length > 6 ? 'end' : 'middle'}
+                    tickFormatter={(name: unknown) => axisName(name, breakdown.length)}
+                    tick={{ fontSize: 12, fontWeight: 700, fill: '#6B7280' }}
+                  />
+                  <YAxis
+                    axisLine={false}
+                    tickLine={false}
+                    width={80}
+                    tickFormatter={(value: number) => formatMoneyGrouped(value)}
+                    tick={{ fontSize: 12, fontWeight: 700, fill: '#6B7280' }}
+                  />
+                  <Tooltip cursor={{ fill: 'rgba(226, 55, 68, 0.03)' }} content={<VenueTooltip />} />
+                  <Bar dataKey="totalRevenue" barSize={40} radius={[8, 8, 0, 0]}>
+                    {breakdown.map((entry, i) => (
+                      <Cell key={entry.id ?? i} fill={barColour(i)} />
+                    ))}
+                  </Bar>
+                </BarChart>
+              </ResponsiveContainer>
+            </div>
           </div>
         </section>
 
