@@ -14,6 +14,8 @@
 //   plovani_window_probe template <save dir> real page, the menu import's "Download Sample
 //                                            Template" through the host's save dialog;
 //                                            print EXPORT_REPORT, close
+//   plovani_window_probe print <dir>         real page printed twice; print PRINT_REPORT
+//                                            with the paper each print dialog offered
 //   plovani_window_probe marks -             real page; print MARKS, the moments of its
 //                                            start-up, once it has made its first
 //                                            back-office request, close
@@ -46,6 +48,7 @@
 #include "platform/command_handler.hpp"
 #include "platform/webview.hpp"
 #include "present_probe.hpp"
+#include "print_road.hpp"
 #include "probe_support.hpp"
 #include "start_marks.hpp"
 
@@ -148,10 +151,11 @@ bool probe_handler(plovani::CommandCall call) {
 int main(int argc, char** argv) {
     const std::string mode = argc == 3 ? argv[1] : "";
     if (mode != "test" && mode != "bench" && mode != "order" && mode != "export" &&
-        mode != "template" && mode != "marks" && mode != "keep" && mode != "present" &&
-        mode != "bill" && mode != "header") {
+        mode != "template" && mode != "print" && mode != "marks" && mode != "keep" &&
+        mode != "present" && mode != "bill" && mode != "header") {
         std::cerr << "usage: plovani_window_probe test <orders dir> | bench <hold ms> | "
-                     "order <orders dir> | export <save dir> | template <save dir> | marks - | "
+                     "order <orders dir> | export <save dir> | template <save dir> | print <dir> | "
+                     "marks - | "
                      "keep <kind>:<tag> | "
                      "present - | bill <how> | header -\n";
         return 2;
@@ -174,6 +178,8 @@ int main(int argc, char** argv) {
     } else if (mode == "template") {
         plovani::probe::start_template_road(argv[2]);
         handler = plovani::probe::export_road_handler;
+    } else if (mode == "print") {
+        plovani::probe::start_print_road(argv[2]);
     } else if (mode == "keep") {
         const std::string spec = argv[2];
         const auto colon = spec.find(':');

@@ -153,4 +153,26 @@ TEST_F(HostWindow, LocalStorageSurvivesARestart) {
     EXPECT_EQ(second_.report["previousRuns"], "1");
 }
 
+// The printer and paper chosen for one print are offered again for the next in the same run.
+TEST(HostPrinting, TheSecondPrintStartsFromTheFirstOnesChoices) {
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("plovani-print-" +
+         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(dir);
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+    const plovani::probe_run::Captured run = plovani::probe_run::run_probe(
+        PLOVANI_WINDOW_PROBE, "print " + plovani::probe_run::quoted(dir.string()), 120,
+        dir / "stderr.txt");
+    const nlohmann::json report = plovani::probe_run::report_line(run.out, "PRINT_REPORT ");
+    fs::remove_all(dir);
+    ASSERT_TRUE(report.is_object()) << run.out << run.errors;
+    ASSERT_EQ(report.value("outcome", ""), "second print dialog seen")
+        << report.dump(2) << run.errors;
+    ASSERT_EQ(report["dialogs"].size(), 2u) << report.dump(2);
+    EXPECT_NE(report["dialogs"][0]["paper"], "iso_a5") << "the first dialog already offered A5";
+    EXPECT_EQ(report["dialogs"][1]["paper"], "iso_a5") << report.dump(2);
+}
+
 } // namespace
