@@ -81,7 +81,9 @@ function checker(page: Page, width: number) {
     async check(where: string) {
       // No entry animation in between: what is checked is what stays on screen.
       await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity));
+      const started = Date.now();
       for (const fault of await layoutFaults(page)) found.push(`${width}px ${where}: ${fault}`);
+      if (process.env.PLOVANI_SCREENSHOTS) console.log(`${width}px ${where}: checked in ${Date.now() - started} ms`);
       const folder = process.env.PLOVANI_SCREENSHOTS;
       if (folder && width === 1400) {
         await mkdir(folder, { recursive: true });

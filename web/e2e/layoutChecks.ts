@@ -102,23 +102,37 @@ function pageFaults(limits: { controls: number; cells: number }): string[] {
     e.scrollLeft = left;
   }
 
-  // Text: inside its card, cell or dialog box, and off the box's own icons.
+  // Text: inside its card, cell or dialog box, and off the box's own icons. Text in a table
+  // cell is checked against its cell (a sampled box of its own), not against every icon of
+  // the table around it.
+  const inCell = (node: Node, box: Element) => {
+    const cell = node.parentElement?.closest('td, th');
+    return cell !== null && cell !== undefined && cell !== box && box.contains(cell);
+  };
+  const styles = new Map<Element, CSSStyleDeclaration>();
+  const styleOf = (e: Element) => {
+    let s = styles.get(e);
+    if (!s) styles.set(e, (s = getComputedStyle(e)));
+    return s;
+  };
   const boxes = [
     ...[...document.querySelectorAll('.card, [data-testid^="floor-table-"] > button, [role="dialog"]:not([data-overlay]), [data-overlay] > *')].filter(shown),
     ...sample([...document.querySelectorAll('td, th')], limits.cells).filter(shown),
   ];
   for (const box of boxes) {
     const outer = box.getBoundingClientRect();
-    const icons = [...box.querySelectorAll('svg.lucide')].filter((svg) => shown(svg) && Number(getComputedStyle(svg).opacity) >= 0.5);
+    const icons = [...box.querySelectorAll('svg.lucide')]
+      .filter((svg) => !inCell(svg, box) && shown(svg) && Number(styleOf(svg).opacity) >= 0.5)
+      .map((svg) => [svg, svg.getBoundingClientRect()] as const);
     const walker = document.createTreeWalker(box, NodeFilter.SHOW_TEXT);
     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-      if (!node.textContent?.trim() || !node.parentElement || !shown(node.parentElement)) continue;
+      if (!node.textContent?.trim() || !node.parentElement || inCell(node, box) || !shown(node.parentElement)) continue;
       const range = document.createRange();
       range.selectNodeContents(node);
       let seen: Box = range.getBoundingClientRect();
       // What an inner scroller or a truncating element hides is not drawn.
       for (let e: Element | null = node.parentElement; e && e !== box; e = e.parentElement) {
-        const s = getComputedStyle(e);
+        const s = styleOf(e);
         if (s.overflowX !== 'visible' || s.overflowY !== 'visible') seen = clip(seen, e.getBoundingClientRect());
       }
       if (empty(seen)) continue;
@@ -126,9 +140,9 @@ function pageFaults(limits: { controls: number; cells: number }): string[] {
       if (seen.left < outer.left - 1 || seen.right > outer.right + 1 || seen.top < outer.top - 1 || seen.bottom > outer.bottom + 1) {
         faults.push(`text ${text} runs out of ${name(box).slice(0, 30)} (text ${Math.round(seen.left)}-${Math.round(seen.right)}, box ${Math.round(outer.left)}-${Math.round(outer.right)})`);
       }
-      for (const icon of icons) {
+      for (const [icon, rect] of icons) {
         if (icon.contains(node) || node.parentElement.contains(icon)) continue;
-        if (area(clip(seen, icon.getBoundingClientRect())) > 4) faults.push(`text ${text} runs over an icon in ${name(box).slice(0, 30)}`);
+        if (area(clip(seen, rect)) > 4) faults.push(`text ${text} runs over an icon in ${name(box).slice(0, 30)}`);
       }
     }
   }

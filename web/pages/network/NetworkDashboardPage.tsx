@@ -168,12 +168,13 @@ export default function NetworkDashboardPage() {
           <h2 className="mb-6 text-xl text-accent">Top Performers</h2>
           <ol className="space-y-4">
             {breakdown.slice(0, 5).map((entry, i) => (
-              <li key={entry.id ?? i} className="flex items-center gap-4">
+              // In a narrow column the amount moves under the name instead of out of the card.
+              <li key={entry.id ?? i} className="flex flex-wrap items-center gap-x-4 gap-y-1">
                 <span className="flex h-8 w-8 shrink-0 items-center justify-center rounded-lg bg-accent text-sm font-black text-white">
                   {i + 1}
                 </span>
-                <span className="min-w-0 flex-1 font-bold break-words text-accent">{entry.name}</span>
-                <span className="shrink-0 font-black text-accent">{formatMoneyGrouped(entry.totalRevenue)}</span>
+                <span className="min-w-0 flex-1 basis-24 font-bold break-words text-accent">{entry.name}</span>
+                <span className="ml-auto font-black [overflow-wrap:anywhere] text-accent">{formatMoneyGrouped(entry.totalRevenue)}</span>
               </li>
             ))}
           </ol>
