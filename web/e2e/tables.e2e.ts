@@ -62,12 +62,12 @@ async function openOccupied(page: Page, number: string) {
 }
 
 describe('tables', () => {
-  test('added and deleted online: the label as typed goes to the service, the list follows it', async () => {
+  test('added and deleted online: the label without its surrounding blanks goes to the service, the list follows it', async () => {
     const { page, alerts } = await floorPage();
     const sent = page.waitForRequest((r) => r.method() === 'POST' && r.url().endsWith('/api/tables'));
     await addTableOnFloor(page, ' T-7 ', 6);
     // The table's own client id goes with it, so a lost answer and a retry are still one table.
-    expect((await sent).postDataJSON()).toEqual({ id: expect.stringMatching(/^[0-9a-f-]{36}$/), number: ' T-7 ', capacity: 6, restaurantId: live.service.restaurantId });
+    expect((await sent).postDataJSON()).toEqual({ id: expect.stringMatching(/^[0-9a-f-]{36}$/), number: 'T-7', capacity: 6, restaurantId: live.service.restaurantId });
     await floorCard(page, 'T-7').waitFor();
     const added = await serviceTable(live.service, 'T-7');
     expect(await floorCard(page, 'T-7').textContent()).toBe('T-7 6');
