@@ -79,19 +79,19 @@ const portTaken = () =>
     socket.once('error', () => r(false));
   });
 
-// Others' tests use the same fixed port: wait for it to be free.
+// Others' tests use the same fixed port: wait for it to be free, and start again when one of
+// them took it between the look and the bind.
 async function startBackoffice(db, env) {
-  for (const end = Date.now() + 300000; await portTaken(); ) {
-    if (Date.now() > end) throw new Error('127.0.0.1:8787 stayed taken for 5 minutes');
-    await sleep(500);
+  for (const end = Date.now() + 300000; Date.now() < end; await sleep(500)) {
+    if (await portTaken()) continue;
+    let ready;
+    const listening = new Promise((r) => (ready = r));
+    const child = start(backofficeBin, ['serve', '--db', db, '--host', '127.0.0.1', '--port', '8787', '--demo'], env, (line) => {
+      if (line.includes('listening on')) ready();
+    });
+    if (await Promise.race([listening.then(() => true), ended(child).then(() => false)])) return child;
   }
-  let ready;
-  const listening = new Promise((r) => (ready = r));
-  const child = start(backofficeBin, ['serve', '--db', db, '--host', '127.0.0.1', '--port', '8787', '--demo'], env, (line) => {
-    if (line.includes('listening on')) ready();
-  });
-  await Promise.race([listening, ended(child).then(() => Promise.reject(new Error('the back-office ended')))]);
-  return child;
+  throw new Error('127.0.0.1:8787 stayed taken for 5 minutes');
 }
 
 async function serviceOrders() {
