@@ -9,7 +9,7 @@ import type { BaseLine, BillOrder, CartLine, OfflineOrder, Order, Restaurant, Sy
 import { isOnline } from './connection';
 import { droppedIn, type DroppedEntry } from './droppedEntries';
 import { describeFailure, failureMessageText, failureStatus, isNoAnswer } from './failure';
-import { COPY_PREFIX, knownOrder, pruneOrderCopies, rememberOrder } from './localCopies';
+import { COPY_PREFIX, knownOrder, pruneOrderCopies, rememberOrder, writeLocalCopy } from './localCopies';
 import { findOfflineOrder, orderRecords, type OrderRecords } from './offlineOrders';
 import { browserQueueEnv, keepOfflineChange, paymentPayload, readSyncQueue, type QueueEnv, type SyncPayloads } from './offlineQueue';
 
@@ -243,6 +243,13 @@ async function placeOnline(env: OrderFlowEnv, p: Placement): Promise<Placed> {
     env.log.warn('Order placed; reading it back failed, showing the placement answer:', describeFailure(error));
   }
   keepCopy(env, p.restaurantId, placed, edit ? [edit.orderId] : []);
+  // The tables copy learns of the order too: should the next call get no answer, the screen
+  // falls back to the copy, and a table shown empty there would take a second order.
+  try {
+    writeLocalCopy(COPY_PREFIX.tables, p.restaurantId, withTableState(p.tables, p.table.id, 'OCCUPIED', placed.id), env.queue.storage);
+  } catch (error) {
+    env.log.error('Failed to keep a copy of the tables:', describeFailure(error));
+  }
   const bill: BillOrder = { ...placed, tableName: p.table.number, timestamp: now(), isDraft: true };
   await env.logOrder(bill);
   return { mode: 'online', bill };
