@@ -222,11 +222,15 @@ const steps = [
   ['firstRender', 'first render into #root'],
   ['firstRequest', 'first back-office request'],
 ];
-console.log(`\nhost start-up breakdown (window probe around the same host library, median of ${rounds}, ms after spawn):`);
+console.log(`\nhost start-up breakdown (window probe around the same host library, median of ${rounds}, ms after spawn, then since the line above):`);
 const probeRuns = runs.probe.filter((r) => r.marks);
+let previous = 0;
 for (const [key, label] of steps) {
   const xs = probeRuns.filter((r) => typeof r.marks[key] === 'number').map((r) => r.marks[key] - r.t0);
-  if (xs.length) console.log(`  ${label.padEnd(46)} ${median(xs).toFixed(0).padStart(5)}`);
+  if (!xs.length) continue;
+  const at = median(xs);
+  console.log(`  ${label.padEnd(46)} ${at.toFixed(0).padStart(5)}  ${`+${(at - previous).toFixed(0)}`.padStart(6)}`);
+  previous = at;
 }
 
 const stat = (kind, f) => median(runs[kind].map(f));
