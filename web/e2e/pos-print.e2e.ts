@@ -50,8 +50,13 @@ async function printToPdf(name: string): Promise<{ text: string; left: number; r
 describe('printing the bill', () => {
   test('print media shows the card alone, 80 mm wide, buttons hidden and the print-only footer shown', async () => {
     await page.emulateMedia({ media: 'print' });
-    // Let the screen's transitions settle before reading the print layout.
-    await page.waitForTimeout(500);
+    // The screen's transitions settle before the print layout is read.
+    await page.waitForFunction(() =>
+      document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getComputedTiming().endTime === Infinity),
+    );
+    await expect
+      .poll(() => page.evaluate(() => document.querySelector('.printable-bill')!.getBoundingClientRect().width))
+      .toBeCloseTo((80 * 96) / 25.4, 0);
     const layout = await page.evaluate(() => {
       const card = document.querySelector('.printable-bill')!;
       const wrapper = document.querySelector('.printable-bill-wrapper')!;
