@@ -79,9 +79,16 @@ describe('sign-in', () => {
     await page.waitForURL(/#\/login$/);
     const logins: string[] = [];
     page.on('request', (r) => r.url().endsWith('/auth/login') && logins.push(r.url()));
+    // A submission the form check lets through fires its submit event at once, before any call.
+    await page.evaluate(() => {
+      const w = window as unknown as { submits: number };
+      w.submits = 0;
+      document.addEventListener('submit', () => (w.submits += 1), true);
+    });
     await signIn(page, { email: 'not-an-address', password: DEMO_PASSWORD });
     await signIn(page, { email: DEMO.admin.email, password: '' });
-    await page.waitForTimeout(300);
+    expect(await page.evaluate(() => (window as unknown as { submits: number }).submits)).toBe(0);
+    expect(await page.evaluate(() => document.querySelector('form')!.checkValidity())).toBe(false);
     expect(logins).toEqual([]);
     expect(routeOf(page)).toBe('/login');
     await page.context().close();
