@@ -3,18 +3,19 @@ import { HashRouter, Navigate, Route, Routes } from 'react-router';
 import LoginPage from '../pages/login/LoginPage';
 import AppLayout from './AppLayout';
 import RoleGuard from './RoleGuard';
+import { loadScreen } from './screens';
 
 // The sign-in page and the shell come with the first script; each screen, and the chart
-// library with the two that draw charts, is fetched and evaluated when its route is first shown.
-const DashboardPage = lazy(() => import('../pages/dashboard/DashboardPage'));
-const PosPage = lazy(() => import('../pages/pos/PosPage'));
-const TablesPage = lazy(() => import('../pages/tables/TablesPage'));
-const MenuPage = lazy(() => import('../pages/menu/MenuPage'));
-const CouponsPage = lazy(() => import('../pages/coupons/CouponsPage'));
-const AnalyticsPage = lazy(() => import('../pages/analytics/AnalyticsPage'));
-const SettingsPage = lazy(() => import('../pages/settings/SettingsPage'));
-const NetworkDashboardPage = lazy(() => import('../pages/network/NetworkDashboardPage'));
-const RestaurantExplorerPage = lazy(() => import('../pages/explorer/RestaurantExplorerPage'));
+// library with the two that draw charts, is evaluated when its route is first shown.
+const DashboardPage = lazy(loadScreen.dashboard);
+const PosPage = lazy(loadScreen.pos);
+const TablesPage = lazy(loadScreen.tables);
+const MenuPage = lazy(loadScreen.menu);
+const CouponsPage = lazy(loadScreen.coupons);
+const AnalyticsPage = lazy(loadScreen.analytics);
+const SettingsPage = lazy(loadScreen.settings);
+const NetworkDashboardPage = lazy(loadScreen.network);
+const RestaurantExplorerPage = lazy(loadScreen.explorer);
 
 export function AppRoutes() {
   return (

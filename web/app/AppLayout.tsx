@@ -1,10 +1,11 @@
-import { Suspense, useState } from 'react';
+import { Suspense, useEffect, useState } from 'react';
 import { LogOut, Search } from 'lucide-react';
 import { NavLink, Outlet, useNavigate } from 'react-router';
 import { cn } from '../components/cn';
 import { initialOf } from '../lib/initial';
 import { useAppStore } from '../store/appStore';
 import SyncRunner from '../sync/SyncRunner';
+import { prefetchScreens } from './screens';
 import { visibleEntries } from './sidebar';
 
 export default function AppLayout() {
@@ -13,6 +14,8 @@ export default function AppLayout() {
   const navigate = useNavigate();
   const [search, setSearch] = useState('');
   const entries = visibleEntries(user?.role, search);
+  // After the first screen's own effects (children's run first), so its requests go ahead.
+  useEffect(prefetchScreens, []);
 
   function signOut() {
     logout();
