@@ -51,9 +51,9 @@ function descendants(root) {
 
 // One run: SEEN is what the previous run left; with a delay, kill -9 the tree that long after
 // WRITTEN. Resolves { seen, written, tree } once the probe has ended.
-function run(env, spec, delay) {
+function run(env, kindAndTag, delay) {
   return new Promise((done) => {
-    const child = spawn(probe, ['keep', spec], { env, stdio: ['ignore', 'pipe', 'ignore'] });
+    const child = spawn(probe, ['keep', kindAndTag], { env, stdio: ['ignore', 'pipe', 'ignore'] });
     const result = { seen: null, written: null, tree: 0 };
     createInterface({ input: child.stdout }).on('line', (line) => {
       if (line.startsWith('SEEN ')) result.seen = JSON.parse(line.slice(5));

@@ -181,10 +181,11 @@ int main(int argc, char** argv) {
     } else if (mode == "print") {
         plovani::probe::start_print_road(argv[2]);
     } else if (mode == "keep") {
-        const std::string spec = argv[2];
-        const auto colon = spec.find(':');
-        plovani::probe::start_keep(spec.substr(0, colon),
-                                   colon == std::string::npos ? "" : spec.substr(colon + 1));
+        const std::string kind_and_tag = argv[2];
+        const auto colon = kind_and_tag.find(':');
+        plovani::probe::start_keep(kind_and_tag.substr(0, colon),
+                                   colon == std::string::npos ? ""
+                                                              : kind_and_tag.substr(colon + 1));
         handler = plovani::probe::keep_handler;
     } else if (mode == "bill" || mode == "header") {
         plovani::probe::start_bill_road(mode, argv[2]);
