@@ -4,8 +4,8 @@
 //    mapping, one import row per data row) in the page, median of 5, beside a bare
 //    split on line ends and commas of the same text; and the wizard from choosing the file to
 //    the mapping view on screen;
-//  - online import: "Import Catalog" to the result view (one bulk call), beside the same
-//    request body sent to the service straight from Node;
+//  - online import of a 5,000-row CSV (the most one import takes): "Import Catalog" to the
+//    result view (one bulk call), beside the same request body sent to the service from Node;
 //  - menu screen: from the arrival of a 2,000-item answer to the first paint of the table,
 //    median of 5, beside drawing the same rows as plain HTML.
 // Figures are printed, goals reported, nothing asserted.
@@ -17,6 +17,8 @@ import { backofficeBinary, buildApp, freePort, launchChromium, scratch, serveSta
 const { build } = await import(path.join(webDir, 'node_modules/vite/dist/node/index.js'));
 
 const ROWS = 10_000;
+// The service and the wizard take at most this many rows per import.
+const IMPORT_ROWS = 5_000;
 const SCREEN_ITEMS = 2_000;
 const RUNS = 5;
 const GOAL_PARSE_MS = 150;
@@ -225,16 +227,41 @@ function menuBody(count, restaurantId) {
   return JSON.stringify({ items, restaurantId });
 }
 
-/** "Import Catalog" to the result view, with the bulk request's body kept for the baseline. */
-async function measureImport(page) {
+/** Swaps the wizard's file for `csv` and waits for its mapping view. */
+async function chooseFile(page, csv, rows) {
+  await page.getByRole('button', { name: 'Change File' }).click();
+  await page.getByText('Drag & Drop CSV File').waitFor();
+  await page.evaluate((text) => {
+    const input = document.querySelector('[data-testid="csv-file-input"]');
+    const files = new DataTransfer();
+    files.items.add(new File([text], 'import.csv', { type: 'text/csv' }));
+    input.files = files.files;
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+  }, csv);
+  await page.getByText(`${rows} rows found`).waitFor();
+}
+
+/**
+ * "Import Catalog" to the result view, with the bulk request's body kept for the baseline.
+ * An alert instead of an import (the wizard refusing the file) ends the run with its text.
+ */
+async function measureImport(page, rows) {
   let body = null;
   const onRequest = (request) => {
     if (request.method() === 'POST' && request.url().endsWith('/menu-items/bulk')) body = request.postData();
   };
   page.on('request', onRequest);
+  let onDialog;
+  const refused = new Promise((resolve, reject) => {
+    onDialog = (dialog) => {
+      reject(new Error(`the import was refused: ${dialog.message()}`));
+      void dialog.dismiss();
+    };
+    page.on('dialog', onDialog);
+  });
   // After a successful import the screen loads the menu again; the baseline waits for that.
   const reloaded = page.waitForResponse((response) => response.url().includes('/menu-items?'), { timeout: 120_000 });
-  const elapsed = await page.evaluate((rows) => new Promise((resolve) => {
+  const imported = page.evaluate((rows) => new Promise((resolve) => {
     const button = [...document.querySelectorAll('button')].find((b) => b.textContent === `Import Catalog (${rows} Items)`);
     const started = performance.now();
     const observer = new MutationObserver(() => {
@@ -249,10 +276,17 @@ async function measureImport(page) {
     });
     observer.observe(document.body, { childList: true, subtree: true, characterData: true });
     button.click();
-  }), ROWS);
-  page.off('request', onRequest);
-  await reloaded;
-  return { ...elapsed, body };
+  }), rows);
+  try {
+    const elapsed = await Promise.race([imported, refused]);
+    await Promise.race([reloaded, refused]);
+    return { ...elapsed, body };
+  } finally {
+    page.off('request', onRequest);
+    page.off('dialog', onDialog);
+    reloaded.catch(() => {});
+    refused.catch(() => {});
+  }
 }
 
 try {
@@ -281,7 +315,8 @@ try {
 
   const reading = await measureReading(page, csv, readingScript);
   const wizard = await measureWizard(page, csv);
-  const imported = await measureImport(page);
+  await chooseFile(page, makeCsv(IMPORT_ROWS), IMPORT_ROWS);
+  const imported = await measureImport(page, IMPORT_ROWS);
   const cpuBefore = cpuMs(office.pid);
   const direct = await bulkFromNode(apiBase, token, imported.body);
   const serviceCpu = cpuMs(office.pid) - cpuBefore;
@@ -291,7 +326,7 @@ try {
   console.log('measure                                         app          baseline');
   console.log(`parse + map ${ROWS} rows (${reading.rows} import rows)        ${ms(median(reading.app)).padEnd(12)} ${ms(median(reading.bare))} (bare split on line ends and commas)`);
   console.log(`wizard: file chosen to mapping view on screen     ${ms(median(wizard)).padEnd(12)} -`);
-  console.log(`online import, click to result view              ${ms(imported.ms).padEnd(12)} ${ms(direct.ms)} (same body from Node, the service alone)`);
+  console.log(`online import of ${IMPORT_ROWS} rows, click to result view ${ms(imported.ms).padEnd(12)} ${ms(direct.ms)} (same body from Node, the service alone)`);
   console.log(`  of which the bulk request in the page (resource timing, preflight included): ${ms(imported.callMs)}`);
   console.log(`  the service's CPU time for that call: ${serviceCpu} ms (clock ticks of 10 ms)`);
   console.log(`menu screen: answer arrived to table painted      ${ms(median(screen.first)).padEnd(12)} ${ms(median(plain))} (all rows as plain HTML)`);
@@ -300,7 +335,7 @@ try {
   console.log(`load average at the end: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')} on ${(await import('node:os')).cpus().length} cores`);
   console.log(`import result: "${imported.text}"`);
   console.log(`goals: parse + map <= ${GOAL_PARSE_MS} ms: ${median(reading.app) <= GOAL_PARSE_MS ? 'met' : 'not met'}; ` +
-    `service stores ${ROWS} items <= ${GOAL_IMPORT_MS} ms: ${direct.ms <= GOAL_IMPORT_MS ? 'met' : 'not met'}; ` +
+    `service stores ${IMPORT_ROWS} items <= ${GOAL_IMPORT_MS} ms: ${direct.ms <= GOAL_IMPORT_MS ? 'met' : 'not met'}; ` +
     `table paint <= ${GOAL_RENDER_MS} ms: ${median(screen.first) <= GOAL_RENDER_MS ? 'met' : 'not met'}`);
   console.log(`all runs (ms): parse ${reading.app.map((v) => v.toFixed(0)).join(' ')}; wizard ${wizard.map((v) => v.toFixed(0)).join(' ')}; screen ${screen.first.map((v) => v.toFixed(0)).join(' ')} / all ${screen.all.map((v) => v.toFixed(0)).join(' ')}`);
 } catch (error) {
