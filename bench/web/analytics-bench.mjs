@@ -4,11 +4,14 @@
 //    GET /restaurants/{id} (one row behind the same sign-in check) in the same run;
 //  - render: in Debian's Chromium, from the end of the year answer to the frame that shows its
 //    cards and charts, median of 10, against the dashboard (cards and a list, no charts) timed
-//    the same way from the end of its answer.
+//    the same way from the end of its answer. The frame counts only once both charts are drawn
+//    and visible (a screen may keep them mounted, hidden, while it loads).
 // The year is written straight into the service's SQLite file before the timing starts.
 // Figures are printed, goals reported, nothing asserted.
 //   node bench/web/analytics-bench.mjs        (BUILD=build picks build/bin/plovani-backoffice)
 import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { cpus } from 'node:os';
 import path from 'node:path';
 import { backofficeBinary, buildApp, freePort, launchChromium, scratch, serveStatic, startBackoffice, stopBackoffice } from '../lib/benchStage.mjs';
 
@@ -138,7 +141,8 @@ async function main() {
     await page.evaluate(() => performance.clearResourceTimings());
     await page.getByLabel('Timeframe').selectOption('year');
     const yearMs = await timeFromAnswer(page, 'timeframe=year',
-      "document.querySelector('select')?.value === 'year' && document.querySelector('.recharts-area-curve') !== null" +
+      "document.querySelector('select')?.value === 'year' && document.querySelector('.recharts-area-curve')?.checkVisibility() === true" +
+        " && document.querySelector('.recharts-pie-sector')?.checkVisibility() === true" +
         " && [...document.querySelectorAll('.recharts-cartesian-axis-tick-value')].some((t) => t.textContent === 'Jan')");
     await page.getByRole('link', { name: 'Dashboard' }).click();
     const dashboardMs = await timeFromAnswer(page, '/analytics',
@@ -158,6 +162,8 @@ async function main() {
   console.log(`render after the answer arrived, median of ${RENDER_RUNS}`);
   console.log(`  analytics, This Year    ${ms(median(yearRenders))}   goal <= ${GOAL_RENDER_MS} ms`);
   console.log(`  baseline dashboard      ${ms(median(dashboardRenders))}   ratio ${(median(yearRenders) / median(dashboardRenders)).toFixed(1)}×`);
+  console.log(`  all runs (ms): analytics ${yearRenders.map((v) => v.toFixed(0)).join(' ')}; dashboard ${dashboardRenders.map((v) => v.toFixed(0)).join(' ')}`);
+  console.log(`load average at the end: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')} on ${cpus().length} cores`);
 }
 
 try {

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type ComponentType } from 'react';
+import { memo, useCallback, useEffect, useRef, useState, type ComponentType } from 'react';
 import {
   Calendar,
   DollarSign,
@@ -23,6 +23,7 @@ const AREA_COLOUR = '#4F46E5';
 const SALES_CHART_HEIGHT = 320;
 const CATEGORY_CHART_HEIGHT = 256;
 const AXIS_TICK = { fontSize: 12, fill: '#9CA3AF' };
+const TOOLTIP_STYLE = { borderRadius: 12, border: 'none', boxShadow: '0 4px 20px -1px rgb(0 0 0 / 0.1)' };
 
 interface OverviewCard {
   label: string;
@@ -30,8 +31,9 @@ interface OverviewCard {
   icon: ComponentType<{ className?: string }>;
 }
 
-// Drawn at the measured width of their card, in the frame the answer arrives in.
-function SalesChart({ salesData }: Pick<DetailedAnalytics, 'salesData'>) {
+// Drawn at the measured width of their card, in the frame the answer arrives in. They stay
+// mounted while a later load runs, so a new answer updates them instead of building them anew.
+const SalesChart = memo(function SalesChart({ salesData }: Pick<DetailedAnalytics, 'salesData'>) {
   const { ref, width } = useElementWidth<HTMLDivElement>();
   return (
     <div ref={ref} className="h-[320px]" data-testid="sales-chart">
@@ -46,9 +48,7 @@ function SalesChart({ salesData }: Pick<DetailedAnalytics, 'salesData'>) {
           <CartesianGrid strokeDasharray="3 3" vertical={false} stroke="#F3F4F6" />
           <XAxis dataKey="name" axisLine={false} tickLine={false} tick={AXIS_TICK} dy={10} />
           <YAxis axisLine={false} tickLine={false} tick={AXIS_TICK} />
-          <Tooltip
-            contentStyle={{ borderRadius: 12, border: 'none', boxShadow: '0 4px 20px -1px rgb(0 0 0 / 0.1)' }}
-          />
+          <Tooltip contentStyle={TOOLTIP_STYLE} />
           <Area
             type="monotone"
             dataKey="total"
@@ -61,9 +61,9 @@ function SalesChart({ salesData }: Pick<DetailedAnalytics, 'salesData'>) {
       )}
     </div>
   );
-}
+});
 
-function CategoryChart({ categoryData }: Pick<DetailedAnalytics, 'categoryData'>) {
+const CategoryChart = memo(function CategoryChart({ categoryData }: Pick<DetailedAnalytics, 'categoryData'>) {
   const { ref, width } = useElementWidth<HTMLDivElement>();
   return (
     <div ref={ref} className="h-64">
@@ -89,7 +89,7 @@ function CategoryChart({ categoryData }: Pick<DetailedAnalytics, 'categoryData'>
       )}
     </div>
   );
-}
+});
 
 export default function AnalyticsPage() {
   const user = useAppStore((s) => s.user);
@@ -118,7 +118,7 @@ export default function AnalyticsPage() {
     void loadDetailedAnalytics();
   }, [loadDetailedAnalytics, user]);
 
-  if (loading || !data) {
+  if (!data) {
     return (
       <ScreenLoading label="Loading">
         <Spinner />
@@ -134,74 +134,82 @@ export default function AnalyticsPage() {
     { label: 'Avg. Order Value', value: formatWholeRupees(overview.avgOrderValue), icon: TrendingUp },
   ];
 
+  // While a later load runs only the spinner shows; the screen below stays mounted, hidden.
   return (
-    <div className="space-y-8 p-8">
-      <div className="flex flex-wrap items-center justify-between gap-4">
-        <div>
-          <h1 className="text-3xl text-accent">Analytics &amp; Insights</h1>
-          <p className="mt-1 text-secondary">Deep dive into your performance metrics</p>
-        </div>
-        <div className="flex items-center gap-3">
-          <button type="button" className="btn btn-secondary gap-2" onClick={() => void exportOrdersCsv(restaurantId)}>
-            <Download className="h-4 w-4" />
-            Export CSV
-          </button>
-          <label className="relative flex items-center">
-            <Calendar className="pointer-events-none absolute left-4 h-4 w-4 text-secondary" />
-            <select
-              aria-label="Timeframe"
-              className="input pl-10"
-              value={timeframe}
-              onChange={(e) => setTimeframe(e.target.value as Timeframe)}
-            >
-              {TIMEFRAMES.map((t) => (
-                <option key={t.value} value={t.value}>
-                  {t.label}
-                </option>
-              ))}
-            </select>
-          </label>
-        </div>
-      </div>
-
-      <div className="grid grid-cols-1 gap-6 md:grid-cols-2 lg:grid-cols-4">
-        {cards.map((card) => (
-          <div key={card.label} className="card p-6" data-testid="overview-card">
-            <div className="flex h-12 w-12 items-center justify-center rounded-xl bg-gray-100">
-              <card.icon className="h-6 w-6 text-primary" />
-            </div>
-            <p className="mt-4 text-sm font-medium text-secondary">{card.label}</p>
-            <p className={cn('mt-1 font-bold [overflow-wrap:anywhere] text-accent', figureSize(card.value, ['text-2xl', 'text-xl', 'text-lg']))}>{card.value}</p>
+    <>
+      {loading && (
+        <ScreenLoading label="Loading">
+          <Spinner />
+        </ScreenLoading>
+      )}
+      <div className="space-y-8 p-8" hidden={loading} data-testid="analytics-screen">
+        <div className="flex flex-wrap items-center justify-between gap-4">
+          <div>
+            <h1 className="text-3xl text-accent">Analytics &amp; Insights</h1>
+            <p className="mt-1 text-secondary">Deep dive into your performance metrics</p>
           </div>
-        ))}
-      </div>
+          <div className="flex items-center gap-3">
+            <button type="button" className="btn btn-secondary gap-2" onClick={() => void exportOrdersCsv(restaurantId)}>
+              <Download className="h-4 w-4" />
+              Export CSV
+            </button>
+            <label className="relative flex items-center">
+              <Calendar className="pointer-events-none absolute left-4 h-4 w-4 text-secondary" />
+              <select
+                aria-label="Timeframe"
+                className="input pl-10"
+                value={timeframe}
+                onChange={(e) => setTimeframe(e.target.value as Timeframe)}
+              >
+                {TIMEFRAMES.map((t) => (
+                  <option key={t.value} value={t.value}>
+                    {t.label}
+                  </option>
+                ))}
+              </select>
+            </label>
+          </div>
+        </div>
 
-      <div className="grid grid-cols-1 gap-6 lg:grid-cols-3">
-        <section className="card p-6 lg:col-span-2">
-          <h2 className="mb-6 text-xl">Sales Performance</h2>
-          <SalesChart salesData={salesData} />
-        </section>
+        <div className="grid grid-cols-1 gap-6 md:grid-cols-2 lg:grid-cols-4">
+          {cards.map((card) => (
+            <div key={card.label} className="card p-6" data-testid="overview-card">
+              <div className="flex h-12 w-12 items-center justify-center rounded-xl bg-gray-100">
+                <card.icon className="h-6 w-6 text-primary" />
+              </div>
+              <p className="mt-4 text-sm font-medium text-secondary">{card.label}</p>
+              <p className={cn('mt-1 font-bold [overflow-wrap:anywhere] text-accent', figureSize(card.value, ['text-2xl', 'text-xl', 'text-lg']))}>{card.value}</p>
+            </div>
+          ))}
+        </div>
 
-        <section className="card p-6">
-          <h2 className="mb-6 text-xl">Sales by Category</h2>
-          {categoryData.length === 0 ? (
-            <p className="flex h-64 items-center justify-center text-center text-secondary">No sales in this period.</p>
-          ) : (
-            <CategoryChart categoryData={categoryData} />
-          )}
-          <ul className="mt-4 space-y-2">
-            {categoryData.map((entry, index) => (
-              <li key={`${entry.name}-${index}`} className="flex items-center justify-between text-sm" data-testid="category-legend">
-                <span className="flex min-w-0 items-center gap-2">
-                  <span className="h-3 w-3 shrink-0 rounded-full" style={{ backgroundColor: paletteColour(index) }} />
-                  <span className="break-words">{entry.name}</span>
-                </span>
-                <span className="shrink-0 font-bold">{entry.value}%</span>
-              </li>
-            ))}
-          </ul>
-        </section>
+        <div className="grid grid-cols-1 gap-6 lg:grid-cols-3">
+          <section className="card p-6 lg:col-span-2">
+            <h2 className="mb-6 text-xl">Sales Performance</h2>
+            <SalesChart salesData={salesData} />
+          </section>
+
+          <section className="card p-6">
+            <h2 className="mb-6 text-xl">Sales by Category</h2>
+            {categoryData.length === 0 ? (
+              <p className="flex h-64 items-center justify-center text-center text-secondary">No sales in this period.</p>
+            ) : (
+              <CategoryChart categoryData={categoryData} />
+            )}
+            <ul className="mt-4 space-y-2">
+              {categoryData.map((entry, index) => (
+                <li key={`${entry.name}-${index}`} className="flex items-center justify-between text-sm" data-testid="category-legend">
+                  <span className="flex min-w-0 items-center gap-2">
+                    <span className="h-3 w-3 shrink-0 rounded-full" style={{ backgroundColor: paletteColour(index) }} />
+                    <span className="break-words">{entry.name}</span>
+                  </span>
+                  <span className="shrink-0 font-bold">{entry.value}%</span>
+                </li>
+              ))}
+            </ul>
+          </section>
+        </div>
       </div>
-    </div>
+    </>
   );
 }

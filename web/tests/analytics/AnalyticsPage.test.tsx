@@ -142,6 +142,28 @@ describe('AnalyticsPage', () => {
     expect(document.body.textContent).not.toMatch(/NaN|null|undefined/);
   });
 
+  it('a later load shows only the spinner, then the new answer in place of the old one', async () => {
+    answers.set('7days', figures(500, 125));
+    render(<AnalyticsPage />);
+    await act(async () => {});
+    let release: (() => void) | undefined;
+    const adapter = api.defaults.adapter as (c: InternalAxiosRequestConfig) => Promise<AxiosResponse>;
+    api.defaults.adapter = (config: InternalAxiosRequestConfig) =>
+      new Promise<AxiosResponse>((resolve) => (release = () => resolve(adapter(config))));
+    answers.set('year', figures(900, 300));
+    fireEvent.change(screen.getByLabelText('Timeframe'), { target: { value: 'year' } });
+    await vi.waitFor(() => expect(release).toBeDefined());
+    expect(screen.getByRole('status')).toBeTruthy();
+    expect(screen.queryByRole('combobox', { name: 'Timeframe' })).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Export CSV' })).toBeNull();
+    expect(screen.queryByRole('heading', { name: 'Sales Performance' })).toBeNull();
+    await act(async () => release!());
+    expect(screen.queryByRole('status')).toBeNull();
+    expect((screen.getByRole('combobox', { name: 'Timeframe' }) as HTMLSelectElement).value).toBe('year');
+    expect(screen.getByRole('button', { name: 'Export CSV' })).toBeTruthy();
+    expect(cardValue('Avg. Order Value')).toBe('₹300');
+  });
+
   it('keeps the spinner until a first load succeeds', async () => {
     render(<AnalyticsPage />);
     await act(async () => {});
