@@ -1,6 +1,7 @@
 import { Eye, EyeOff, ImageIcon, Pen, Trash2 } from 'lucide-react';
 import { memo, useEffect, useState } from 'react';
 import { cn } from '../../components/cn';
+import { afterNextPaint } from '../../lib/afterPaint';
 import { formatMoney } from '../../lib/money';
 import type { MenuItem } from '../../lib/types';
 
@@ -51,21 +52,23 @@ const MenuRow = memo(function MenuRow({ item, selected, onToggle, onEdit, onDele
 });
 
 // A long menu is drawn a screenful first and the rest in slices after each paint, so the
-// table shows at once instead of after every row has been laid out.
-const FIRST_ROWS = 60;
+// table shows at once instead of after every row has been laid out. A row is at least this
+// high, so this many rows fill the window's height.
+const ROW_MIN_PX = 64;
 const MORE_ROWS = 400;
 
+const screenfulOfRows = () => Math.ceil(window.innerHeight / ROW_MIN_PX);
+
 function useGrowingCount(total: number): number {
-  const [shown, setShown] = useState(FIRST_ROWS);
+  const [shown, setShown] = useState(screenfulOfRows);
   useEffect(() => {
     if (shown >= total) return;
-    let timer = 0;
-    const frame = requestAnimationFrame(() => {
-      timer = window.setTimeout(() => setShown((n) => n + MORE_ROWS), 0);
+    let cancelled = false;
+    void afterNextPaint().then(() => {
+      if (!cancelled) setShown((n) => n + MORE_ROWS);
     });
     return () => {
-      cancelAnimationFrame(frame);
-      clearTimeout(timer);
+      cancelled = true;
     };
   }, [shown, total]);
   return Math.min(shown, total);

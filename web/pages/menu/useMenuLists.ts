@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import { menuApi } from '../../api';
 import type { Category, MenuItem } from '../../lib/types';
 import { COPY_PREFIX, copySource, itemsInCategory, loadWithLocalCopy } from '../../sync/localCopies';
@@ -31,8 +32,10 @@ export function useMenuLists(restaurantId: string | null | undefined, categoryFi
           copySource(COPY_PREFIX.categories, () => menuApi.getCategories(restaurantId), (data: Category[]) => {
             if (current()) setCategories(Array.isArray(data) ? data : []);
           }),
+          // Committed at once, so the next frame shows the rows and the copy of the answer,
+          // stored after a paint, is not written before them.
           copySource(COPY_PREFIX.menuItems, () => menuApi.getItems(restaurantId), (data: MenuItem[]) => {
-            if (current()) setItems(itemsInCategory(Array.isArray(data) ? data : [], filter));
+            if (current()) flushSync(() => setItems(itemsInCategory(Array.isArray(data) ? data : [], filter)));
           }),
         ],
       });
