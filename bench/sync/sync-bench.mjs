@@ -2,7 +2,9 @@
 // Offline queue replay and order placement, in Debian's Chromium against the local back-office:
 //  - replay: 5,000 queued entries of all eleven types sent by the app's sync runner, in entries/s,
 //    against the same calls made straight from Node over HTTP (the baseline of the same run), with
-//    a 100-entry queue beside it to show whether the cost per entry grows with the queue;
+//    a 100-entry queue beside it to show whether the cost per entry grows with the queue, and the
+//    same calls made by a bare loop in the same page, which shows what the browser itself adds
+//    per call (preflights included) apart from what the runner adds;
 //  - click-to-bill: "Place Order"/"Update Order" click to the draft bill on screen, median of 20,
 //    against the two requests the placement needs (create, read back) made from the same page.
 // Figures are printed, goals reported, nothing asserted.
@@ -53,8 +55,11 @@ function makeQueue(count, restaurantId, menuItem, tag) {
   return entries.slice(0, count);
 }
 
-/** The replay calls, straight over HTTP, with the same id substitution: the baseline. */
-async function replayDirect(apiBase, token, entries) {
+/**
+ * The replay calls, straight over HTTP, with the same id substitution: the baseline. Self-contained,
+ * so the page can run it as well.
+ */
+async function replayDirect({ apiBase, token, entries }) {
   const map = new Map();
   const headers = { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' };
   const routes = {
@@ -188,8 +193,10 @@ async function main() {
   const full = await replayInApp(page, makeQueue(ENTRIES, restaurantId, menuItem, 'app'));
   const appRate = full.settled / full.seconds;
 
-  const direct = await replayDirect(apiBase, token, makeQueue(ENTRIES, restaurantId, menuItem, 'raw'));
+  const direct = await replayDirect({ apiBase, token, entries: makeQueue(ENTRIES, restaurantId, menuItem, 'raw') });
   const directRate = ENTRIES / direct.seconds;
+  const inPage = await page.evaluate(replayDirect, { apiBase, token, entries: makeQueue(ENTRIES, restaurantId, menuItem, 'page') });
+  const inPageRate = ENTRIES / inPage.seconds;
   const loadAtEnd = os.loadavg();
 
   // Click to draft bill on the order screen, placing then updating one table's order.
@@ -240,7 +247,9 @@ async function main() {
   console.log(`  app, ${SMALL_ENTRIES} entries : ${(small.settled / small.seconds).toFixed(0)} entries/s (${small.seconds.toFixed(2)} s, ${(small.requestShare * 100).toFixed(0)}% waiting on requests, ${small.dropped} dropped as permanent, ${small.left} left)`);
   console.log(`  app, ${ENTRIES} entries: ${appRate.toFixed(0)} entries/s (${full.seconds.toFixed(2)} s, ${(full.requestShare * 100).toFixed(0)}% waiting on requests, ${full.dropped} dropped as permanent, ${full.left} left)`);
   console.log(`  direct HTTP, ${ENTRIES}: ${directRate.toFixed(0)} entries/s (${direct.seconds.toFixed(2)} s, ${direct.refused} refused)`);
+  console.log(`  bare loop in page : ${inPageRate.toFixed(0)} entries/s (${inPage.seconds.toFixed(2)} s, ${inPage.refused} refused)`);
   console.log(`  ratio app/direct  : ${(appRate / directRate).toFixed(2)}   goal >= ${GOAL_RATIO}: ${appRate / directRate >= GOAL_RATIO ? 'met' : 'NOT met'}`);
+  console.log(`  ratio app/bare loop in page: ${(appRate / inPageRate).toFixed(2)} (what the runner costs beyond the browser's own cost per call)`);
   console.log(`  load average (1, 5, 15 min): ${loadAtStart.map((v) => v.toFixed(2)).join(' ')} before the replays, ${loadAtEnd.map((v) => v.toFixed(2)).join(' ')} after`);
   console.log(`click to draft bill (median of ${CLICKS}, online, loopback)`);
   console.log(`  order screen    : ${clickMedian.toFixed(1)} ms (min ${Math.min(...timings).toFixed(1)}, max ${Math.max(...timings).toFixed(1)})`);

@@ -84,9 +84,22 @@ export interface KeptTx {
   onUndo(undo: () => void): void;
 }
 
+/** A change whose body has run while its commit may still be under way. */
+export interface StagedChange<T> {
+  /** The body's result, before the commit; throws NotKeptError when the body failed. */
+  result: Promise<T>;
+  /** Resolves once the change is on the disk, else throws NotKeptError (then nothing of it was kept). */
+  committed: Promise<void>;
+}
+
 export interface KeptDb {
   /** Runs `body` in one read-write transaction; resolves once it is committed, else throws NotKeptError. */
   change<T>(body: (tx: KeptTx) => Promise<T> | T): Promise<T>;
+  /**
+   * The same change, giving its result as soon as the body has run, so a caller can go on
+   * with work that does not need the change on the disk yet while the commit is written.
+   */
+  stage<T>(body: (tx: KeptTx) => Promise<T> | T): StagedChange<T>;
   /** Runs `body` in one read-only transaction. */
   read<T>(body: (tx: KeptTx) => Promise<T> | T): Promise<T>;
 }
@@ -190,63 +203,86 @@ export function openKeptDb(factory: IDBFactory, legacy: KeyValueStorage | null):
     return opened;
   };
 
-  async function run<T>(mode: IDBTransactionMode, body: (tx: KeptTx) => Promise<T> | T): Promise<T> {
-    let db: IDBDatabase;
-    try {
-      db = await database();
-    } catch (error) {
-      if (mode === 'readwrite') throw new NotKeptError(error);
-      throw error;
-    }
-    const tx = mode === 'readwrite' ? db.transaction(ALL_STORES, mode, { durability: 'strict' }) : db.transaction(ALL_STORES, mode);
-    const steps: Array<() => void> = [];
-    const undos: Array<() => void> = [];
-    const committed = new Promise<void>((resolve, reject) => {
-      tx.oncomplete = () => resolve();
-      tx.onabort = () => reject(tx.error ?? new Error('transaction aborted'));
-    });
-    // An abort is reported through `committed`; these keep the request errors from surfacing twice.
-    tx.onerror = (event) => event.preventDefault();
-    const undo = () => {
-      for (const step of undos.reverse()) {
-        try {
-          step();
-        } catch (error) {
-          console.error('Could not undo a change that was not kept:', error);
-        }
-      }
-    };
-    const kept: KeptTx = {
-      store: (name) => tx.objectStore(name),
-      finally: (step) => steps.push(step),
-      onUndo: (step) => undos.push(step),
-    };
-    let result: T;
-    try {
-      result = await body(kept);
-      for (const step of steps) step();
-    } catch (error) {
+  function run<T>(mode: IDBTransactionMode, body: (tx: KeptTx) => Promise<T> | T): StagedChange<T> {
+    const notKept = (error: unknown) => (mode === 'readwrite' && !isNotKept(error) ? new NotKeptError(error) : error);
+    // Settled by the body's end and by the commit; the commit never settles before the body.
+    let bodyDone!: (ran: { ok: true; value: T } | { ok: false; error: unknown }) => void;
+    const ran = new Promise<{ ok: true; value: T } | { ok: false; error: unknown }>((resolve) => (bodyDone = resolve));
+    const committed = (async () => {
+      let db: IDBDatabase;
       try {
-        tx.abort();
-      } catch {
-        // already finished
+        db = await database();
+      } catch (error) {
+        const failure = mode === 'readwrite' ? new NotKeptError(error) : error;
+        bodyDone({ ok: false, error: failure });
+        throw failure;
       }
-      undo();
-      await committed.catch(() => undefined);
-      throw mode === 'readwrite' && !isNotKept(error) ? new NotKeptError(error) : error;
-    }
-    try {
-      await committed;
-    } catch (error) {
-      undo();
-      throw mode === 'readwrite' ? new NotKeptError(error) : error;
-    }
-    return result;
+      const tx = mode === 'readwrite' ? db.transaction(ALL_STORES, mode, { durability: 'strict' }) : db.transaction(ALL_STORES, mode);
+      const steps: Array<() => void> = [];
+      const undos: Array<() => void> = [];
+      const completed = new Promise<void>((resolve, reject) => {
+        tx.oncomplete = () => resolve();
+        tx.onabort = () => reject(tx.error ?? new Error('transaction aborted'));
+      });
+      // An abort is reported through `completed`; these keep the request errors from surfacing twice.
+      tx.onerror = (event) => event.preventDefault();
+      const undo = () => {
+        for (const step of undos.reverse()) {
+          try {
+            step();
+          } catch (error) {
+            console.error('Could not undo a change that was not kept:', error);
+          }
+        }
+      };
+      const kept: KeptTx = {
+        store: (name) => tx.objectStore(name),
+        finally: (step) => steps.push(step),
+        onUndo: (step) => undos.push(step),
+      };
+      try {
+        const value = await body(kept);
+        for (const step of steps) step();
+        bodyDone({ ok: true, value });
+      } catch (error) {
+        try {
+          tx.abort();
+        } catch {
+          // already finished
+        }
+        undo();
+        await completed.catch(() => undefined);
+        const failure = notKept(error);
+        bodyDone({ ok: false, error: failure });
+        throw failure;
+      }
+      try {
+        await completed;
+      } catch (error) {
+        undo();
+        throw notKept(error);
+      }
+    })();
+    const result = ran.then((outcome) => {
+      if (!outcome.ok) throw outcome.error;
+      return outcome.value;
+    });
+    // Callers that wait on one of the two must not see the other reported as unhandled.
+    result.catch(() => undefined);
+    committed.catch(() => undefined);
+    return { result, committed };
+  }
+
+  async function finished<T>(staged: StagedChange<T>): Promise<T> {
+    const value = await staged.result;
+    await staged.committed;
+    return value;
   }
 
   return {
-    change: (body) => run('readwrite', body),
-    read: (body) => run('readonly', body),
+    change: (body) => finished(run('readwrite', body)),
+    stage: (body) => run('readwrite', body),
+    read: (body) => finished(run('readonly', body)),
   };
 }
 

@@ -145,6 +145,13 @@ export async function storedEntries(tx: KeptTx): Promise<StoredEntry[]> {
   return values.map((entry, at) => ({ seq: Number(keys[at]), entry: entry as SyncQueueEntry }));
 }
 
+/** The first `count` entries of the queue as stored now, asked for together. */
+export async function queueHead(tx: KeptTx, count: number): Promise<StoredEntry[]> {
+  const store = tx.store(KEPT_STORE.queue);
+  const [keys, values] = await Promise.all([request(store.getAllKeys(null, count)), request(store.getAll(null, count))]);
+  return values.map((entry, at) => ({ seq: Number(keys[at]), entry: entry as SyncQueueEntry }));
+}
+
 /** The first entry of the queue as stored now, or null when it is empty. */
 export async function firstStoredEntry(tx: KeptTx): Promise<StoredEntry | null> {
   const cursor = await request(tx.store(KEPT_STORE.queue).openCursor());

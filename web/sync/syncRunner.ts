@@ -3,8 +3,8 @@ import type { ListableStorage } from '../lib/storage';
 import type { SyncQueueEntry } from '../lib/types';
 import { droppedIn, keepDropped } from './droppedEntries';
 import { describeFailure, failureMessageText, failureStatus } from './failure';
-import { KEPT_STORE, request, type KeptDb, type KeptTx } from './keptStore';
-import { appendEntries, firstStoredEntry, isQueueKnown, queueLength, type StoredEntry } from './offlineQueue';
+import { KEPT_STORE, request, type KeptDb, type KeptTx, type StagedChange } from './keptStore';
+import { appendEntries, firstStoredEntry, isQueueKnown, queueHead, queueLength, type StoredEntry } from './offlineQueue';
 import { orderRecords } from './offlineOrders';
 import { legacyOrderOperations, paymentSynced, placementSynced } from './orderFlow';
 
@@ -303,20 +303,21 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
   /**
    * Settles an entry in one transaction: the dropped list or the order records and the id map,
    * then the entry leaves the queue, unless a newer offline change replaced its payload while
-   * its call was under way (then it stays, to be sent again). Gives back the next entry.
+   * its call was under way (then it stays, to be sent again). Gives back the next entry as soon
+   * as the transaction has read it, and the commit apart.
    */
-  async function settle(
+  function settle(
     stored: StoredEntry,
     queuedText: string,
     body: Body,
     outcome: Exclude<Outcome, { kind: 'stop' }>,
     map: RunIdMap,
-  ): Promise<StoredEntry | null> {
+  ): StagedChange<StoredEntry | null> {
     const { entry } = stored;
-    let mapped: [string, string] | null = null;
-    const next = await kept.change(async (tx) => {
+    const staged = kept.stage(async (tx) => {
       const queue = tx.store(KEPT_STORE.queue);
-      const now = (await request(queue.get(stored.seq))) as SyncQueueEntry | undefined;
+      // The entry as stored now and the queue's head, asked for at once: one wait per entry.
+      const [now, head] = (await Promise.all([request(queue.get(stored.seq)), queueHead(tx, 2)])) as [SyncQueueEntry | undefined, StoredEntry[]];
       const unchanged = now?.id === entry.id && JSON.stringify(now.payload) === queuedText;
       if (outcome.kind === 'refused') {
         if (unchanged) {
@@ -329,17 +330,16 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
         const sentId = body.id === undefined || body.id === null ? '' : String(body.id);
         if (givenId && sentId && givenId !== sentId && !map.pairs.some(([f, t]) => f === sentId && t === givenId)) {
           tx.store(KEPT_STORE.idMap).add([sentId, givenId]);
-          mapped = [sentId, givenId];
+          const mapped: [string, string] = [sentId, givenId];
+          // The next entry's body is built before this commit ends; a failed commit ends the run.
+          map.pairs.push(mapped);
+          addToIndex(map.index, mapped, map.pairs.length - 1);
         }
       }
       if (unchanged) queue.delete(stored.seq);
-      return firstStoredEntry(tx);
+      return head.find((first) => !(unchanged && first.seq === stored.seq)) ?? null;
     });
-    if (mapped) {
-      map.pairs.push(mapped);
-      addToIndex(map.index, mapped, map.pairs.length - 1);
-    }
-    return next;
+    return staged;
   }
 
   async function runSync(): Promise<void> {
@@ -371,24 +371,42 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
       let processed = 0;
       let pending = await kept.read(queueLength);
       let current = first;
+      // The previous entry's settlement, written to the disk while this entry's call is made:
+      // each entry still leaves the queue in order, and a run stops at the first that could not.
+      let writing: { entry: SyncQueueEntry; committed: Promise<void> } | null = null;
+      const written = async (): Promise<boolean> => {
+        if (!writing) return true;
+        const { entry, committed } = writing;
+        writing = null;
+        try {
+          await committed;
+          return true;
+        } catch (storageError) {
+          // The service has the change but the queue could not record it: stop, send again later.
+          log.error('Sync error for item:', entryForLog(entry), describeFailure(storageError));
+          return false;
+        }
+      };
       while (current) {
         const queuedText = JSON.stringify(current.entry.payload);
         const body = substituteIndexed((current.entry.payload ?? {}) as Body, map.index);
         const sent = current;
         const outcome = await send(sent.entry, body);
-        if (outcome.kind === 'stop') break;
+        if (!(await written()) || outcome.kind === 'stop') break;
+        const staged = settle(sent, queuedText, body, outcome, map);
         try {
-          current = await settle(sent, queuedText, body, outcome, map);
+          current = await staged.result;
         } catch (storageError) {
-          // The service has the change but the queue could not record it: stop, send again later.
           log.error('Sync error for item:', entryForLog(sent.entry), describeFailure(storageError));
           break;
         }
+        writing = { entry: sent.entry, committed: staged.committed };
         processed += 1;
         pending = Math.max(0, pending - 1);
         if (outcome.kind === 'refused') publish({ pending, dropped: state.dropped + 1 });
         else publish({ pending });
       }
+      await written();
       if (processed > 0) env.events.dispatchEvent(new Event(OFFLINE_ORDERS_SYNCED_EVENT));
       await kept.change(async (tx) => {
         if ((await queueLength(tx)) === 0) tx.store(KEPT_STORE.idMap).clear();

@@ -9,7 +9,7 @@ import {
   type SyncEnv,
   type SyncIdMap,
 } from '../../sync/syncRunner';
-import type { KeptDb } from '../../sync/keptStore';
+import { KEPT_STORE, type KeptDb } from '../../sync/keptStore';
 import { freshKept, seed, storedDropped, storedIdMap, storedOrders, storedQueue } from '../keptFixture';
 
 const answered = (status: number, data: unknown) => ({
@@ -317,6 +317,29 @@ describe('runSync', () => {
     expect(s.service.calls.at(-1)).toBe('removeTable s101');
     expect(await s.queue()).toEqual([]);
     expect(await s.idMap()).toEqual([]);
+  });
+
+  it('stops when a settlement is not committed, keeping it and the entry sent while it was written', async () => {
+    const base = freshKept();
+    let stages = 0;
+    // The first settlement's transaction runs its body and is then refused, as a full disk would.
+    const kept: KeptDb = {
+      ...base,
+      stage: (body) => base.stage(async (tx) => {
+        const value = await body(tx);
+        stages += 1;
+        if (stages === 1) tx.store(KEPT_STORE.kv).transaction.abort();
+        return value;
+      }),
+    };
+    const s = await setup([['DELETE_TABLE', { id: 't1' }], ['DELETE_TABLE', { id: 't2' }], ['DELETE_TABLE', { id: 't3' }]], true, kept);
+    await s.runner.runSync();
+    expect(s.service.calls).toEqual(['removeTable t1', 'removeTable t2']);
+    expect((await s.queue()).map((e) => e.id)).toEqual(['e1', 'e2', 'e3']);
+    expect(s.log.error).toHaveBeenCalledWith('Sync error for item:', expect.objectContaining({ id: 'e1' }), expect.anything());
+    await s.runner.runSync();
+    expect(s.service.calls.slice(2)).toEqual(['removeTable t1', 'removeTable t2', 'removeTable t3']);
+    expect(await s.queue()).toEqual([]);
   });
 
   it('removes an unknown entry type without a call', async () => {
