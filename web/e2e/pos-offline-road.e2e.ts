@@ -119,7 +119,8 @@ describe('the offline road in the browser', () => {
     await notSent.click();
     const list = page.getByRole('dialog', { name: 'Changes not sent' });
     const rows = list.locator('tbody tr');
-    expect(await rows.count()).toBe(2);
+    // The list reads the terminal's database after it opens.
+    await expect.poll(() => rows.count()).toBe(2);
     const cells = async (row: number) => (await rows.nth(row).locator('td').allTextContents()).slice(0, 4);
     expect(await cells(0)).toEqual(['Order', '5', '1 × Butter Chicken', money(320 * 1.05)]);
     expect(await cells(1)).toEqual(['Payment', '5', '1 × Butter Chicken', money(320 * 1.05)]);
