@@ -23,8 +23,15 @@ export function useMenuLists(restaurantId: string | null | undefined, categoryFi
     const filter = filterRef.current;
     const current = () => seq === latest.current;
     setLoading(true);
+    // Copies read before the first fetch (offline) are handed over while the caller may still be
+    // inside React's work, where they simply join its render.
+    let handingOverNow = true;
+    const show = (list: MenuItem[]) => {
+      if (handingOverNow) setItems(list);
+      else flushSync(() => setItems(list));
+    };
     try {
-      await loadWithLocalCopy({
+      const load = loadWithLocalCopy({
         restaurantId,
         variant: 'copy-only',
         failureText: 'Failed to fetch menu data, attempting fallback...',
@@ -32,13 +39,15 @@ export function useMenuLists(restaurantId: string | null | undefined, categoryFi
           copySource(COPY_PREFIX.categories, () => menuApi.getCategories(restaurantId), (data: Category[]) => {
             if (current()) setCategories(Array.isArray(data) ? data : []);
           }),
-          // Committed at once, so the next frame shows the rows and the copy of the answer,
-          // stored after a paint, is not written before them.
+          // An answer is committed at once, so the next frame shows the rows and the copy of
+          // the answer, stored after a paint, is not written before them.
           copySource(COPY_PREFIX.menuItems, () => menuApi.getItems(restaurantId), (data: MenuItem[]) => {
-            if (current()) flushSync(() => setItems(itemsInCategory(Array.isArray(data) ? data : [], filter)));
+            if (current()) show(itemsInCategory(Array.isArray(data) ? data : [], filter));
           }),
         ],
       });
+      handingOverNow = false;
+      await load;
     } finally {
       if (current()) setLoading(false);
     }

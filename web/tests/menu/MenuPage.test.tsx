@@ -88,6 +88,14 @@ describe('offline', () => {
     expect(screen.getByText('No items found. Create some to get started!')).toBeTruthy();
   });
 
+  it('the copies join the first render: React is never asked to flush while it renders', async () => {
+    const errors = vi.mocked(console.error);
+    await renderMenu();
+    await click(button('Drinks'));
+    expect(rowNames()).toEqual(['Masala Chai', 'Soda']);
+    expect(errors.mock.calls.map((call) => String(call[0]))).not.toContainEqual(expect.stringContaining('flushSync'));
+  });
+
   it('with neither copy: no pills, an empty table and the empty message', async () => {
     localStorage.clear();
     await renderMenu();
