@@ -343,6 +343,10 @@ RunOutcome run_application(const AppContext& context, const BridgeSetup& bridge)
         owner = std::move(start.owner);
     }
 
+    // The view draws without GL (below), so the DMA-BUF renderer has nothing to share; setting
+    // it up still loads Mesa into this process on every start, which costs more than a tenth of
+    // the start. WebKit reads this when the first view is made.
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
     if (!gtk_init_check(nullptr, nullptr)) {
         return {false, "cannot open the display"};
     }
