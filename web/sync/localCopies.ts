@@ -30,9 +30,14 @@ export function storeDrawnCopies(): void {
   for (const store of unstored.splice(0)) store();
 }
 
+// Each answer waits for a paint begun after it was drawn: one drawn while an earlier answer's
+// wait was running would otherwise be stored before anyone saw it.
 function storeAfterPaint(store: () => void): void {
   unstored.push(store);
-  if (unstored.length === 1) void afterNextPaint().then(storeDrawnCopies);
+  void afterNextPaint().then(() => {
+    const at = unstored.indexOf(store);
+    for (const earlier of unstored.splice(0, at + 1)) earlier();
+  });
 }
 
 /** The stored copy, or null when there is none (or it is not JSON: then it is as good as none). */
@@ -224,7 +229,8 @@ async function fetchAndStore(
     source.apply(data);
     storeAfterPaint(() => {
       try {
-        writeLocalCopy(source.prefix, restaurantId, data, storage);
+        // Not through writeLocalCopy: that would store the answers drawn after this one too.
+        setWithRoom(storage, copyKey(source.prefix, restaurantId), JSON.stringify(data), restaurantId);
       } catch (error) {
         // A full storage must not hide the fresh answer behind an older copy.
         log.error(failureText, describeFailure(error));

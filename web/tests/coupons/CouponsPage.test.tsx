@@ -104,6 +104,7 @@ describe('deleting', () => {
     });
     expect(alerts).toEqual(['Failed to delete coupon.']);
     expect(shownCodes()).toEqual(['WELCOME10']);
-    expect(JSON.parse(localStorage.getItem(COPY_KEY)!)).toEqual(served);
+    // The answer's copy is stored after the paint.
+    await waitFor(() => expect(JSON.parse(localStorage.getItem(COPY_KEY) ?? 'null')).toEqual(served));
   });
 });
