@@ -8,10 +8,11 @@
 // kept when the back-office holds it within 40 s. Uses 127.0.0.1:8787 (the web build's fixed
 // address). Needs a display; on none it starts a private Xvfb. Prints figures, asserts nothing.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
+import { killTree, openDisplay, withDataIn } from './hostSession.mjs';
 
 const build = resolve(process.argv[2] ?? 'build');
 const trials = Number(process.argv[3] ?? 3);
@@ -22,45 +23,6 @@ const backofficeBin = join(build, 'bin/plovani-backoffice');
 const api = 'http://127.0.0.1:8787/api';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function startXvfb() {
-  return new Promise((done, fail) => {
-    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
-      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-    });
-    xvfb.stdio[3].once('data', (d) => done({ xvfb, display: `:${String(d).trim()}` }));
-    xvfb.once('exit', () => fail(new Error('Xvfb did not start')));
-  });
-}
-
-function descendants(root) {
-  const children = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(name));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const found = [];
-  const walk = (pid) => (children.get(pid) ?? []).forEach((c) => (found.push(c), walk(c)));
-  walk(root);
-  return found;
-}
-
-function killTree(pid) {
-  for (const p of [pid, ...descendants(pid)]) {
-    try {
-      process.kill(p, 'SIGKILL');
-    } catch {
-      // already gone
-    }
-  }
-}
 
 const ended = (child) => new Promise((r) => (child.exitCode !== null || child.signalCode !== null ? r() : child.once('exit', r)));
 
@@ -152,13 +114,7 @@ async function trial(env, root, delay) {
   return outcome;
 }
 
-const env = { ...process.env, GSETTINGS_BACKEND: 'memory' };
-let xvfb = null;
-if (!env.DISPLAY) {
-  const started = await startXvfb();
-  xvfb = started.xvfb;
-  env.DISPLAY = started.display;
-}
+const { env, close } = await openDisplay('1920x1080x24');
 const load = () => loadavg().map((l) => l.toFixed(2)).join(' ');
 console.log(`offline order kept after kill -9 of the host and its web processes, offline by ${how} (${trials} trials per delay)`);
 console.log(`load average at start: ${load()}`);
@@ -167,7 +123,7 @@ try {
     const outcomes = [];
     for (let i = 0; i < trials; i++) {
       const root = mkdtempSync(join(tmpdir(), 'plovani-bill-keep-'));
-      const trialEnv = { ...env, XDG_DATA_HOME: join(root, 'data'), XDG_CACHE_HOME: join(root, 'cache') };
+      const trialEnv = withDataIn(env, root);
       try {
         outcomes.push(await trial(trialEnv, root, delay));
       } finally {
@@ -180,5 +136,5 @@ try {
   }
   console.log(`load average at end: ${load()}`);
 } finally {
-  xvfb?.kill();
+  close();
 }

@@ -7,10 +7,11 @@
 // delay. The next run (or a closing read-only run) tells whether that tag reached the disk.
 // Needs a display; on none it starts a private Xvfb. Prints figures, asserts nothing.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir, loadavg } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
+import { killTree, openDisplay, withDataIn } from './hostSession.mjs';
 
 const build = resolve(process.argv[2] ?? 'build');
 const trials = Number(process.argv[3] ?? 5);
@@ -18,36 +19,6 @@ const delays = (process.argv[4] ?? '0,100,300,500,700,1000').split(',').map(Numb
 const kinds = (process.argv[5] ?? 'local,idb').split(',');
 const probe = join(build, 'native/tests/window/plovani_window_probe');
 const work = mkdtempSync(join(tmpdir(), 'plovani-keep-'));
-
-function startXvfb() {
-  return new Promise((done, fail) => {
-    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
-      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-    });
-    xvfb.stdio[3].once('data', (d) => done({ xvfb, display: `:${String(d).trim()}` }));
-    xvfb.once('exit', () => fail(new Error('Xvfb did not start')));
-  });
-}
-
-// Every process below `root`, read from /proc.
-function descendants(root) {
-  const children = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(name));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const found = [];
-  const walk = (pid) => (children.get(pid) ?? []).forEach((c) => (found.push(c), walk(c)));
-  walk(root);
-  return found;
-}
 
 // One run: SEEN is what the previous run left; with a delay, kill -9 the tree that long after
 // WRITTEN. Resolves { seen, written, tree } once the probe has ended.
@@ -60,30 +31,15 @@ function run(env, kindAndTag, delay) {
       if (line.startsWith('WRITTEN ')) {
         result.written = JSON.parse(line.slice(8));
         if (delay === null) return;
-        setTimeout(() => {
-          const tree = [child.pid, ...descendants(child.pid)];
-          result.tree = tree.length;
-          for (const pid of tree) {
-            try {
-              process.kill(pid, 'SIGKILL');
-            } catch {
-              // already gone
-            }
-          }
-        }, delay);
+        setTimeout(() => (result.tree = killTree(child.pid)), delay);
       }
     });
     child.once('exit', () => setTimeout(() => done(result), 50));
   });
 }
 
-const env = { ...process.env, GSETTINGS_BACKEND: 'memory', XDG_DATA_HOME: join(work, 'data'), XDG_CACHE_HOME: join(work, 'cache') };
-let xvfb = null;
-if (!env.DISPLAY) {
-  const started = await startXvfb();
-  xvfb = started.xvfb;
-  env.DISPLAY = started.display;
-}
+const display = await openDisplay('1280x800x24');
+const env = withDataIn(display.env, work);
 
 const load = () => loadavg().map((l) => l.toFixed(2)).join(' ');
 console.log(`storage kept after kill -9 of the host and its web processes (${trials} trials per delay)`);
@@ -108,6 +64,6 @@ try {
   console.log(`IndexedDB transaction durability as the page saw it: ${JSON.stringify(durability)}`);
   console.log(`load average at end: ${load()}`);
 } finally {
-  xvfb?.kill();
+  display.close();
   rmSync(work, { recursive: true, force: true });
 }
