@@ -14,18 +14,6 @@ using namespace std::chrono;
 
 namespace {
 
-struct Line {
-    std::string item;
-    int quantity;
-    double price;
-    bool operator==(const Line&) const = default;
-};
-using Lines = std::vector<Line>;
-
-std::ostream& operator<<(std::ostream& os, const Line& l) {
-    return os << l.item << " x" << l.quantity << " @" << l.price;
-}
-
 const Line paneer{"Paneer Tikka", 1, 250}, chicken{"Butter Chicken", 1, 320},
     naan{"Butter Naan", 1, 50}, chai{"Masala Chai", 1, 40}, biryani{"Veg Biryani", 1, 100};
 Line x(Line l, int quantity) {
@@ -75,29 +63,8 @@ struct Sequence {
     std::vector<Held> held;
 };
 
-class OrderFacts : public ::testing::Test {
+class OrderFacts : public OrderTest {
   protected:
-    TestService svc;
-    DemoWorld w{svc};
-    std::map<std::string, std::string> remembered;
-
-    std::string id_of(const std::string& ref) {
-        return ref.starts_with("@") ? remembered.at(ref.substr(1)) : ref;
-    }
-    json lines_json(const Lines& lines) {
-        json out = json::array();
-        for (const auto& l : lines)
-            out.push_back(
-                {{"menuItemId", w.item(l.item)}, {"quantity", l.quantity}, {"price", l.price}});
-        return out;
-    }
-    json coupon_id(const std::string& code) {
-        for (const auto& c : svc.call("GET", "/api/coupons", w.admin_token).body) {
-            if (c["code"] == code)
-                return c["id"];
-        }
-        throw std::runtime_error("no coupon " + code);
-    }
     Answer run(const Step& s) {
         json body = s.extra;
         switch (s.kind) {
@@ -114,8 +81,7 @@ class OrderFacts : public ::testing::Test {
         case Step::MenuPrice:
             return svc.call("PATCH", "/api/menu-items/" + w.item(s.order), w.admin_token, body);
         case Step::DeleteCoupon:
-            return svc.call("DELETE", "/api/coupons/" + coupon_id(s.order).get<std::string>(),
-                            w.admin_token);
+            return svc.call("DELETE", "/api/coupons/" + coupon_id(s.order), w.admin_token);
         case Step::MakeCoupon:
             body["code"] = s.order;
             body["restaurantId"] = w.rid;
@@ -140,13 +106,6 @@ class OrderFacts : public ::testing::Test {
             }
         }
         return svc.call("POST", "/api/orders", w.staff_token, body);
-    }
-    static Lines lines_of(const json& order) {
-        Lines out;
-        for (const auto& i : order["items"])
-            out.push_back({i["menuItemName"].get<std::string>(), i["quantity"].get<int>(),
-                           i["price"].get<double>()});
-        return out;
     }
     std::string table_id(int index) { return index < 0 ? std::string() : w.table(index); }
     // Which order each table holds, as the floor reads it.
@@ -189,19 +148,15 @@ class OrderFacts : public ::testing::Test {
                     tables.erase(table_id(h.table));
             }
             EXPECT_TRUE(tables.empty()) << "tables held by no order the sequence names";
-            free_tables();
-        }
-    }
-    void free_tables() {
-        for (const auto& o :
-             svc.call("GET", "/api/orders?restaurantId=" + w.rid, w.admin_token).body) {
-            if (o["status"] == "PENDING")
-                svc.call("POST", "/api/orders/" + o["id"].get<std::string>() + "/complete-payment",
-                         w.staff_token);
+            pay_open_orders();
         }
     }
     json stored(const std::string& ref) {
         return svc.call("GET", "/api/orders/" + id_of(ref), w.staff_token).body;
+    }
+    // A time the stored order names, such as its createdAt.
+    auto when(const std::string& ref, const char* key) {
+        return *plovani::parse_iso_utc(stored(ref)[key].get<std::string>());
     }
 };
 
@@ -593,9 +548,6 @@ TEST_F(OrderFacts, AReplayDatesTheOrderWhenItWasTaken) {
         body.update(extra);
         return svc.call("POST", "/api/orders", w.staff_token, body);
     };
-    auto when = [&](const std::string& id, const char* key) {
-        return *plovani::parse_iso_utc(stored(id)[key].get<std::string>());
-    };
     const struct {
         const char* what;
         json members;
@@ -695,9 +647,6 @@ TEST_F(OrderFacts, APaymentIsDatedWhenTheGuestPaid) {
     auto created_ago = [&](const std::string& id, milliseconds ago) {
         svc.db().exec("UPDATE orders SET created_at = '" +
                       plovani::iso_utc(system_clock::now() - ago) + "' WHERE id = '" + id + "'");
-    };
-    auto when = [&](const std::string& id, const char* key) {
-        return *plovani::parse_iso_utc(stored(id)[key].get<std::string>());
     };
     const struct {
         const char* what;

@@ -11,18 +11,6 @@ using namespace plovani::testing;
 
 namespace {
 
-struct Line {
-    std::string item;
-    int quantity;
-    double price; // the unit price a replay carries; ignored online
-    bool operator==(const Line&) const = default;
-};
-using Lines = std::vector<Line>;
-
-std::ostream& operator<<(std::ostream& os, const Line& l) {
-    return os << l.item << " x" << l.quantity << " @" << l.price;
-}
-
 struct Step {
     enum Kind { Place, Pay, DeleteItem, DeleteCoupon } kind = Place;
     // Place and Pay: "" sends no id (online), "@A" the service id of the order remembered as A,
@@ -45,22 +33,9 @@ struct Sequence {
     double coupon_percent = 0;
 };
 
-class Placement : public ::testing::Test {
+// A line's price is ignored online.
+class Placement : public OrderTest {
   protected:
-    TestService svc;
-    DemoWorld w{svc};
-    std::map<std::string, std::string> remembered;
-
-    std::string id_of(const std::string& ref) {
-        return ref.starts_with("@") ? remembered.at(ref.substr(1)) : ref;
-    }
-    json lines_json(const Lines& lines) {
-        json out = json::array();
-        for (const auto& l : lines)
-            out.push_back(
-                {{"menuItemId", w.item(l.item)}, {"quantity", l.quantity}, {"price", l.price}});
-        return out;
-    }
     Answer run(const Step& s) {
         switch (s.kind) {
         case Step::Pay:
@@ -68,14 +43,8 @@ class Placement : public ::testing::Test {
                             w.staff_token, {{"paymentMethod", "CASH"}});
         case Step::DeleteItem:
             return svc.call("DELETE", "/api/menu-items/" + w.item(s.order), w.admin_token);
-        case Step::DeleteCoupon: {
-            for (const auto& c : svc.call("GET", "/api/coupons", w.admin_token).body) {
-                if (c["code"] == s.order)
-                    return svc.call("DELETE", "/api/coupons/" + c["id"].get<std::string>(),
-                                    w.admin_token);
-            }
-            throw std::runtime_error("no coupon " + s.order);
-        }
+        case Step::DeleteCoupon:
+            return svc.call("DELETE", "/api/coupons/" + coupon_id(s.order), w.admin_token);
         case Step::Place:
             break;
         }
@@ -90,22 +59,6 @@ class Placement : public ::testing::Test {
             body["baseItems"] = lines_json(s.base);
         }
         return svc.call("POST", "/api/orders", w.staff_token, body);
-    }
-    // Frees every table for the next sequence.
-    void pay_open_orders() {
-        for (const auto& o :
-             svc.call("GET", "/api/orders?restaurantId=" + w.rid, w.admin_token).body) {
-            if (o["status"] == "PENDING")
-                svc.call("POST", "/api/orders/" + o["id"].get<std::string>() + "/complete-payment",
-                         w.staff_token);
-        }
-    }
-    static Lines lines_of(const json& order) {
-        Lines out;
-        for (const auto& i : order["items"])
-            out.push_back({i["menuItemName"].get<std::string>(), i["quantity"].get<int>(),
-                           i["price"].get<double>()});
-        return out;
     }
 };
 

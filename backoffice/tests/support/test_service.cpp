@@ -135,4 +135,44 @@ std::string DemoWorld::item(const std::string& name) const {
     throw std::runtime_error("no demo item " + name);
 }
 
+std::ostream& operator<<(std::ostream& os, const Line& l) {
+    return os << l.item << " x" << l.quantity << " @" << l.price;
+}
+
+std::string OrderTest::id_of(const std::string& ref) const {
+    return ref.starts_with("@") ? remembered.at(ref.substr(1)) : ref;
+}
+
+json OrderTest::lines_json(const Lines& lines) const {
+    json out = json::array();
+    for (const auto& l : lines)
+        out.push_back(
+            {{"menuItemId", w.item(l.item)}, {"quantity", l.quantity}, {"price", l.price}});
+    return out;
+}
+
+Lines OrderTest::lines_of(const json& order) {
+    Lines out;
+    for (const auto& i : order["items"])
+        out.push_back({i["menuItemName"].get<std::string>(), i["quantity"].get<int>(),
+                       i["price"].get<double>()});
+    return out;
+}
+
+std::string OrderTest::coupon_id(const std::string& code) {
+    for (const auto& c : svc.call("GET", "/api/coupons", w.admin_token).body) {
+        if (c["code"] == code)
+            return c["id"];
+    }
+    throw std::runtime_error("no coupon " + code);
+}
+
+void OrderTest::pay_open_orders() {
+    for (const auto& o : svc.call("GET", "/api/orders?restaurantId=" + w.rid, w.admin_token).body) {
+        if (o["status"] == "PENDING")
+            svc.call("POST", "/api/orders/" + o["id"].get<std::string>() + "/complete-payment",
+                     w.staff_token);
+    }
+}
+
 } // namespace plovani::testing

@@ -4,14 +4,18 @@
 #include "db/connection.hpp"
 #include "http/server.hpp"
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace plovani::testing {
 
@@ -63,5 +67,33 @@ struct DemoWorld {
 };
 
 inline constexpr const char* kPassword = "demo1234";
+
+// An order line by the menu item's name, with the unit price a replay carries.
+struct Line {
+    std::string item;
+    int quantity;
+    double price;
+    bool operator==(const Line&) const = default;
+};
+using Lines = std::vector<Line>;
+std::ostream& operator<<(std::ostream& os, const Line& l);
+
+// Orders placed in the demo world, named in steps: "@A" is the service id of the order
+// remembered as A, any other text stands for itself (a client id made offline).
+class OrderTest : public ::testing::Test {
+  protected:
+    TestService svc;
+    DemoWorld w{svc};
+    std::map<std::string, std::string> remembered;
+
+    std::string id_of(const std::string& ref) const;
+    // The lines as a request carries them, with the demo menu's item ids.
+    json lines_json(const Lines& lines) const;
+    // The lines of an order as the service answers it.
+    static Lines lines_of(const json& order);
+    std::string coupon_id(const std::string& code);
+    // Frees every table for the next sequence.
+    void pay_open_orders();
+};
 
 } // namespace plovani::testing
