@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <iostream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -70,26 +69,7 @@ struct Road {
 Road g_road;
 
 void finish(const std::string& outcome) {
-    if (g_road.finished) {
-        return;
-    }
-    g_road.finished = true;
-    g_road.report["outcome"] = outcome;
-    std::cout << "EXPORT_REPORT " << g_road.report.dump() << std::endl;
-    g_idle_add(close_windows, nullptr);
-}
-
-GtkFileChooser* find_chooser() {
-    GtkFileChooser* found = nullptr;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* item = windows; item != nullptr && found == nullptr; item = item->next) {
-        if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) &&
-            gtk_widget_get_visible(GTK_WIDGET(item->data))) {
-            found = GTK_FILE_CHOOSER(item->data);
-        }
-    }
-    g_list_free(windows);
-    return found;
+    finish_road(g_road.finished, g_road.report, "EXPORT_REPORT", outcome);
 }
 
 gboolean accept_chooser(gpointer) {
@@ -103,10 +83,11 @@ gboolean answer_chooser(gpointer) {
     if (g_road.finished) {
         return G_SOURCE_REMOVE;
     }
-    GtkFileChooser* chooser = find_chooser();
-    if (chooser == nullptr) {
+    GtkWidget* shown = shown_window(is_file_chooser);
+    if (shown == nullptr) {
         return G_SOURCE_CONTINUE;
     }
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(shown);
     gchar* suggested = gtk_file_chooser_get_current_name(chooser);
     g_road.report["dialogs"].push_back({{"title", gtk_window_get_title(GTK_WINDOW(chooser))},
                                         {"suggestedName", suggested != nullptr ? suggested : ""}});
@@ -180,14 +161,10 @@ gint answer_dialog(GtkWindow*, const std::string& message) {
 }
 
 gboolean attach(gpointer) {
-    g_road.view = find_web_view();
+    g_road.view = watch_web_view(on_load_changed, true, finish);
     if (g_road.view == nullptr) {
-        finish("the host opened no web view");
         return G_SOURCE_REMOVE;
     }
-    webkit_settings_set_enable_write_console_messages_to_stdout(
-        webkit_web_view_get_settings(g_road.view), TRUE);
-    g_signal_connect(g_road.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     if (g_road.download) {
         g_signal_connect(webkit_web_view_get_context(g_road.view), "download-started",
                          G_CALLBACK(on_download_started), nullptr);
@@ -196,17 +173,11 @@ gboolean attach(gpointer) {
     return G_SOURCE_REMOVE;
 }
 
-gboolean deadline(gpointer) {
-    finish("the probe's deadline passed");
-    return G_SOURCE_REMOVE;
-}
-
 } // namespace
 
 void start_export_road(const std::string& save_dir) {
     g_road.save_dir = save_dir;
-    g_idle_add_full(G_PRIORITY_HIGH, attach, nullptr, nullptr);
-    g_timeout_add_seconds(kProbeDeadlineSeconds, deadline, nullptr);
+    start_road(attach, kProbeDeadlineSeconds, finish);
 }
 
 void start_template_road(const std::string& save_dir) {

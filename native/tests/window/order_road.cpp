@@ -4,7 +4,6 @@
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <system_error>
 
@@ -78,13 +77,7 @@ struct Road {
 Road g_road;
 
 void finish(const std::string& outcome) {
-    if (g_road.finished) {
-        return;
-    }
-    g_road.finished = true;
-    g_road.report["outcome"] = outcome;
-    std::cout << "ROAD_REPORT " << g_road.report.dump() << std::endl;
-    g_idle_add(close_windows, nullptr);
+    finish_road(g_road.finished, g_road.report, "ROAD_REPORT", outcome);
 }
 
 // A log file in the orders folder holding the header and at least one whole row.
@@ -149,23 +142,10 @@ gint answer_dialog(GtkWindow*, const std::string& message) {
     return GTK_RESPONSE_CANCEL;
 }
 
-GtkFileChooserDialog* shown_file_chooser() {
-    GtkFileChooserDialog* found = nullptr;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* item = windows; item != nullptr; item = item->next) {
-        if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) &&
-            gtk_widget_get_visible(GTK_WIDGET(item->data))) {
-            found = GTK_FILE_CHOOSER_DIALOG(item->data);
-        }
-    }
-    g_list_free(windows);
-    return found;
-}
-
 // The user in the folder picker: goes to the orders folder, then on a later tick (once the
 // chooser has taken it) presses Select.
 gboolean answer_folder_picker(gpointer) {
-    GtkFileChooserDialog* dialog = shown_file_chooser();
+    GtkWidget* dialog = shown_window(is_file_chooser);
     if (dialog == nullptr) {
         return G_SOURCE_CONTINUE;
     }
@@ -181,23 +161,13 @@ gboolean answer_folder_picker(gpointer) {
 
 // Runs once the host has built its window, before the first page event is handled.
 gboolean attach(gpointer) {
-    g_road.view = find_web_view();
+    g_road.view = watch_web_view(on_load_changed, true, finish);
     if (g_road.view == nullptr) {
-        finish("the host opened no web view");
         return G_SOURCE_REMOVE;
     }
-    // The page's console lines land in the probe's output, for a failing run's trace.
-    webkit_settings_set_enable_write_console_messages_to_stdout(
-        webkit_web_view_get_settings(g_road.view), TRUE);
-    g_signal_connect(g_road.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     watch_page_dialogs(answer_dialog);
     // Runs inside the picker's own modal loop too.
     g_timeout_add(200, answer_folder_picker, nullptr);
-    return G_SOURCE_REMOVE;
-}
-
-gboolean deadline(gpointer) {
-    finish("the probe's deadline passed");
     return G_SOURCE_REMOVE;
 }
 
@@ -205,9 +175,7 @@ gboolean deadline(gpointer) {
 
 void start_order_road(const std::string& orders_dir) {
     g_road.orders_dir = orders_dir;
-    // High priority: handled before the web view's first load events on the loop's first turn.
-    g_idle_add_full(G_PRIORITY_HIGH, attach, nullptr, nullptr);
-    g_timeout_add_seconds(kProbeDeadlineSeconds, deadline, nullptr);
+    start_road(attach, kProbeDeadlineSeconds, finish);
 }
 
 bool order_road_handler(CommandCall call) {

@@ -3,7 +3,10 @@
 #include <gtk/gtk.h>
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
+
+#include "probe_support.hpp"
 
 namespace plovani::probe {
 
@@ -95,6 +98,60 @@ std::string read_text(const std::filesystem::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+void finish_road(bool& finished, nlohmann::json& report, const char* tag,
+                 const std::string& outcome) {
+    if (finished) {
+        return;
+    }
+    finished = true;
+    report["outcome"] = outcome;
+    std::cout << tag << ' ' << report.dump() << std::endl;
+    g_idle_add(close_windows, nullptr);
+}
+
+void start_road(GSourceFunc attach, guint deadline_seconds, RoadEnd end) {
+    // High priority: handled before the web view's first load events on the loop's first turn.
+    g_idle_add_full(G_PRIORITY_HIGH, attach, nullptr, nullptr);
+    g_timeout_add_seconds(
+        deadline_seconds,
+        [](gpointer end) {
+            reinterpret_cast<RoadEnd>(end)("the probe's deadline passed");
+            return G_SOURCE_REMOVE;
+        },
+        reinterpret_cast<gpointer>(end));
+}
+
+WebKitWebView* watch_web_view(LoadChanged on_load_changed, bool trace, RoadEnd end) {
+    WebKitWebView* view = find_web_view();
+    if (view == nullptr) {
+        end("the host opened no web view");
+        return nullptr;
+    }
+    if (trace) {
+        webkit_settings_set_enable_write_console_messages_to_stdout(
+            webkit_web_view_get_settings(view), TRUE);
+    }
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    return view;
+}
+
+GtkWidget* shown_window(bool (*is)(GtkWidget* window)) {
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr; item = item->next) {
+        GtkWidget* window = GTK_WIDGET(item->data);
+        if (is(window) && gtk_widget_get_visible(window)) {
+            found = window;
+        }
+    }
+    g_list_free(windows);
+    return found;
+}
+
+bool is_file_chooser(GtkWidget* window) {
+    return GTK_IS_FILE_CHOOSER_DIALOG(window);
 }
 
 } // namespace plovani::probe

@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <iostream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -29,26 +28,14 @@ struct Road {
 Road g_road;
 
 void finish(const std::string& outcome) {
-    if (g_road.finished) {
-        return;
-    }
-    g_road.finished = true;
-    g_road.report["outcome"] = outcome;
-    std::cout << "PRINT_REPORT " << g_road.report.dump() << std::endl;
-    g_idle_add(close_windows, nullptr);
+    finish_road(g_road.finished, g_road.report, "PRINT_REPORT", outcome);
 }
 
 GtkDialog* print_dialog() {
-    GtkDialog* found = nullptr;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* item = windows; item != nullptr; item = item->next) {
-        if (std::string(G_OBJECT_TYPE_NAME(item->data)) == "GtkPrintUnixDialog" &&
-            gtk_widget_get_visible(GTK_WIDGET(item->data))) {
-            found = GTK_DIALOG(item->data);
-        }
-    }
-    g_list_free(windows);
-    return found;
+    GtkWidget* found = shown_window([](GtkWidget* window) {
+        return std::string(G_OBJECT_TYPE_NAME(window)) == "GtkPrintUnixDialog";
+    });
+    return found != nullptr ? GTK_DIALOG(found) : nullptr;
 }
 
 std::string paper_of(GtkDialog* dialog) {
@@ -121,17 +108,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 }
 
 gboolean attach(gpointer) {
-    g_road.view = find_web_view();
-    if (g_road.view == nullptr) {
-        finish("the host opened no web view");
-        return G_SOURCE_REMOVE;
-    }
-    g_signal_connect(g_road.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
-    return G_SOURCE_REMOVE;
-}
-
-gboolean deadline(gpointer) {
-    finish("the probe's deadline passed");
+    g_road.view = watch_web_view(on_load_changed, false, finish);
     return G_SOURCE_REMOVE;
 }
 
@@ -139,8 +116,7 @@ gboolean deadline(gpointer) {
 
 void start_print_road(const std::string& dir) {
     g_road.dir = dir;
-    g_idle_add_full(G_PRIORITY_HIGH, attach, nullptr, nullptr);
-    g_timeout_add_seconds(kProbeDeadlineSeconds, deadline, nullptr);
+    start_road(attach, kProbeDeadlineSeconds, finish);
 }
 
 } // namespace plovani::probe
