@@ -12,10 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
+#include <vector>
 
 using namespace plovani::testing;
 using namespace std::chrono_literals;
@@ -231,6 +235,65 @@ TEST(Reliability, ASignInStormStaysWithinItsMemoryAndItsTries) {
         seen += std::to_string(s) + " ";
     EXPECT_EQ(sign_ins.count(200) + sign_ins.count(503), sign_ins.size()) << seen;
     EXPECT_GE(sign_ins.count(200), 1u);
+}
+
+namespace {
+
+// The lines of this process's memory map that map the file itself.
+int mappings_of(const std::string& path) {
+    std::ifstream maps("/proc/self/maps");
+    int found = 0;
+    for (std::string line; std::getline(maps, line);) {
+        if (line.size() > path.size() &&
+            line.compare(line.size() - path.size(), path.size(), path) == 0 &&
+            line[line.size() - path.size() - 1] == ' ')
+            ++found;
+    }
+    return found;
+}
+
+// How many of this process's threads run at each nice value.
+std::map<int, int> threads_by_nice() {
+    std::map<int, int> out;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), {});
+        // The fields after the command name, which may hold blanks: state is the first.
+        std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+        std::vector<std::string> fields{std::istream_iterator<std::string>(rest), {}};
+        if (fields.size() > 16)
+            ++out[std::stoi(fields[16])];
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Reliability, ReadsAfterOtherConnectionsWritesDoNotMapTheDatabaseFile) {
+    TestService svc;
+    DemoWorld w{svc};
+    // Every page in the database file, where a mapping would read it from.
+    svc.db().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    for (int i = 0; i < 4; ++i) {
+        const auto placed =
+            svc.call("POST", "/api/orders", w.staff_token,
+                     {{"tableId", w.table(i % 2)},
+                      {"items", {{{"menuItemId", w.item("Masala Chai")}, {"quantity", 1}}}}});
+        ASSERT_TRUE(placed.status == 200 || placed.status == 201) << placed.raw;
+        ASSERT_EQ(svc.call("GET", "/api/orders?restaurantId=" + w.rid, w.admin_token).status, 200);
+    }
+    EXPECT_EQ(mappings_of(std::filesystem::canonical(svc.db_path()).string()), 0);
+}
+
+TEST(Reliability, PasswordChecksRunBelowTheRequestThreads) {
+    plovani::http::ServiceConfig config;
+    TestService svc(config);
+    DemoWorld w{svc}; // its sign-ins have run checks
+    const auto by_nice = threads_by_nice();
+    EXPECT_EQ(by_nice.count(plovani::http::kCheckNice) ? by_nice.at(plovani::http::kCheckNice) : 0,
+              static_cast<int>(config.password_threads));
+    EXPECT_EQ(by_nice.size(), 2u) << "threads at a third priority";
+    EXPECT_GT(by_nice.count(0) ? by_nice.at(0) : 0, 64) << "the request threads";
 }
 
 TEST(SignIn, FailuresMakeTheAccountWaitKnownOrNotAndASuccessClears) {

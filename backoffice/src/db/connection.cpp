@@ -89,8 +89,10 @@ Connection::Connection(const std::string& path, std::mutex* writer) : writer_(wr
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
     exec("PRAGMA foreign_keys=ON");
-    // Pages another connection wrote are then read from the shared mapping, not with a read().
-    exec("PRAGMA mmap_size=268435456");
+    // No memory mapping of the file: a mapped connection unmaps and maps it again at every read
+    // after another connection's write, and each of those waits on the process-wide address-space
+    // lock that the password checks' 64 MiB mappings hold for milliseconds at a time.
+    exec("PRAGMA mmap_size=0");
 }
 
 Connection::~Connection() {

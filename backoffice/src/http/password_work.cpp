@@ -5,6 +5,8 @@
 #include "util/ids.hpp"
 
 #include <sodium.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <array>
 
@@ -41,6 +43,9 @@ void PasswordWork::run(std::function<void()> job) {
 }
 
 void PasswordWork::serve() {
+    // A check keeps a core busy for a fifth of a second: below the request threads, a waking order
+    // takes the core at once instead of queueing behind it. A failure leaves the default priority.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kCheckNice);
     for (;;) {
         Queued next;
         {

@@ -2,6 +2,7 @@
 // Every argon2id hash and check of the serving process runs here, on a few threads of its own.
 // Each one takes 64 MiB for some tens of milliseconds, so their number bounds the memory that
 // sign-ins can take whatever the number of callers; callers never hold the write lock meanwhile.
+// The threads run at a lower priority than the request threads.
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -11,6 +12,9 @@
 #include <vector>
 
 namespace plovani::http {
+
+// The nice value of the checking threads, above the request threads' 0.
+inline constexpr int kCheckNice = 10;
 
 class PasswordWork {
   public:
