@@ -1,5 +1,5 @@
 -- One line per run for the driver script: requests/s, p50 and p99 in ms, answers outside 2xx/3xx,
--- and socket errors (connect, read, write, time-outs after wrk's 2 s).
+-- and socket errors (connect, read, write, and time-outs after wrk's --timeout, 2 s unless raised).
 function done(summary, latency, requests)
   local seconds = summary.duration / 1e6
   local e = summary.errors
