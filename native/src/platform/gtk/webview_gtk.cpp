@@ -343,9 +343,10 @@ RunOutcome run_application(const AppContext& context, const BridgeSetup& bridge)
         owner = std::move(start.owner);
     }
 
-    // The view draws without GL (below), so the DMA-BUF renderer has nothing to share; setting
-    // it up still loads Mesa into this process on every start, which costs more than a tenth of
-    // the start. WebKit reads this when the first view is made.
+    // The view draws without GL (below) and the window draws with cairo, yet GDK and WebKit's
+    // DMA-BUF renderer would each load Mesa into this process on every start: over 100 ms of
+    // a start of about a second. Both are read when the display is opened and the first view made.
+    g_setenv("GDK_GL", "disable", TRUE);
     g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
     if (!gtk_init_check(nullptr, nullptr)) {
         return {false, "cannot open the display"};
