@@ -33,13 +33,9 @@ constexpr guint kProbeDeadlineSeconds = 150; // a stalled page still ends the pr
 constexpr const char* kBillSteps = R"JS(
 const invoke = window.__PLOVANI__.core.invoke;
 try {
-  const email = await until('sign-in form or table picker', () =>
+  const first = await until('sign-in form or table picker', () =>
     document.querySelector('form input[type=email]') || withText('h2', 'Select a Table'));
-  if (email.tagName === 'INPUT') {
-    type(email, user);
-    type(await until('password field', () => document.querySelector('form input[type=password]')), password);
-    (await until('Sign In button', () => withText('form button[type=submit]', 'Sign In'))).click();
-  }
+  if (first.tagName === 'INPUT') await signIn(user, password);
   await until('table picker', () => withText('h2', 'Select a Table'));
   await until(`tile of table ${table}`, () => document.querySelector(`[data-testid="table-tile-${table}"]`));
   if (how === 'platform') {

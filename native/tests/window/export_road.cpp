@@ -25,9 +25,7 @@ constexpr guint kAnswerDelayMs = 400;
 // Sign in as the administrator, open the analytics screen and press "Export CSV".
 constexpr const char* kDriverSteps = R"JS(
 try {
-  type(await until('email field', () => document.querySelector('form input[type=email]')), email);
-  type(await until('password field', () => document.querySelector('form input[type=password]')), password);
-  (await until('Sign In button', () => withText('form button[type=submit]', 'Sign In'))).click();
+  await signIn(email, password);
   (await until('Analytics link', () => document.querySelector('a[href="#/analytics"]'))).click();
   (await until('Export CSV button', () => withText('button', 'Export CSV'))).click();
   steps.push('Export CSV pressed');
@@ -41,9 +39,7 @@ try {
 // "Download Sample Template": a download the page starts itself, with no command.
 constexpr const char* kTemplateSteps = R"JS(
 try {
-  type(await until('email field', () => document.querySelector('form input[type=email]')), email);
-  type(await until('password field', () => document.querySelector('form input[type=password]')), password);
-  (await until('Sign In button', () => withText('form button[type=submit]', 'Sign In'))).click();
+  await signIn(email, password);
   (await until('Menu link', () => document.querySelector('a[href="#/menu"]'))).click();
   (await until('Import CSV button', () => withText('button', 'Import CSV'))).click();
   (await until('template button', () => withText('button', 'Download Sample Template'))).click();

@@ -33,9 +33,7 @@ constexpr guint kProbeDeadlineSeconds = 120; // a stalled page still ends the pr
 // own elements. Every wait is bounded; the answer says how far it got.
 constexpr const char* kDriverSteps = R"JS(
 try {
-  type(await until('email field', () => document.querySelector('form input[type=email]')), email);
-  type(await until('password field', () => document.querySelector('form input[type=password]')), password);
-  (await until('Sign In button', () => withText('form button[type=submit]', 'Sign In'))).click();
+  await signIn(email, password);
   await until('table picker', () => withText('h2', 'Select a Table'));
   location.hash = '#/settings';
   (await until('Browse Folder button', () => withText('button', 'Browse Folder'))).click();

@@ -32,6 +32,11 @@ const type = (input, value) => {
   Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, value);
   input.dispatchEvent(new Event('input', { bubbles: true }));
 };
+const signIn = async (email, password) => {
+  type(await until('email field', () => document.querySelector('form input[type=email]')), email);
+  type(await until('password field', () => document.querySelector('form input[type=password]')), password);
+  (await until('Sign In button', () => withText('form button[type=submit]', 'Sign In'))).click();
+};
 )JS";
 
 WebKitWebView* find_web_view() {
