@@ -1,6 +1,6 @@
 // Every screen and dialog at the widths of real terminals, filled with the longest texts the
 // service accepts: controls reachable, dialogs on the window, text inside its cards.
-// PLOVANI_SCREENSHOTS=<folder> also saves each screen at 1400 x 900 for looking at.
+// PLOVANI_SCREENSHOTS=<folder> also saves each screen at 1024 and 1400 px wide (900 high), named by width, for looking at.
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import type { Browser, Page } from 'playwright-core';
@@ -85,9 +85,9 @@ function checker(page: Page, width: number) {
       for (const fault of await layoutFaults(page)) found.push(`${width}px ${where}: ${fault}`);
       if (process.env.PLOVANI_SCREENSHOTS) console.log(`${width}px ${where}: checked in ${Date.now() - started} ms`);
       const folder = process.env.PLOVANI_SCREENSHOTS;
-      if (folder && width !== 1920) {
+      if (folder && width === 1400) {
         await mkdir(folder, { recursive: true });
-        await page.screenshot({ path: path.join(folder, `${width}-${where.replace(/[^a-z0-9]+/gi, '-')}.png`) });
+        await page.screenshot({ path: path.join(folder, `${where.replace(/[^a-z0-9]+/gi, '-')}.png`) });
       }
     },
   };
