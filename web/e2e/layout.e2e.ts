@@ -85,9 +85,9 @@ function checker(page: Page, width: number) {
       for (const fault of await layoutFaults(page)) found.push(`${width}px ${where}: ${fault}`);
       if (process.env.PLOVANI_SCREENSHOTS) console.log(`${width}px ${where}: checked in ${Date.now() - started} ms`);
       const folder = process.env.PLOVANI_SCREENSHOTS;
-      if (folder && width === 1400) {
+      if (folder && width !== 1920) {
         await mkdir(folder, { recursive: true });
-        await page.screenshot({ path: path.join(folder, `${where.replace(/[^a-z0-9]+/gi, '-')}.png`) });
+        await page.screenshot({ path: path.join(folder, `${width}-${where.replace(/[^a-z0-9]+/gi, '-')}.png`) });
       }
     },
   };
