@@ -49,7 +49,7 @@ void Router::add(const char* method, const std::string& pattern, Access access, 
     const std::string id = kId;
     for (size_t at; (at = marked.find(id)) != std::string::npos;)
         marked.replace(at, id.size(), kCapture);
-    routes_.push_back({method, split_path(marked), access, std::move(h), on_pool});
+    routes_.push_back({method, pattern, split_path(marked), access, std::move(h), on_pool});
 }
 
 void Router::get(const std::string& p, Access a, Handler h, Lane lane) {
@@ -70,6 +70,10 @@ void Router::del(const std::string& p, Access a, Handler h) {
 
 bool Router::Match::on_pool() const {
     return route && route->on_pool;
+}
+
+bool Router::Match::is(std::string_view method, std::string_view pattern) const {
+    return route && route->method == method && route->pattern == pattern;
 }
 
 Router::Match Router::match(Request& req) const {

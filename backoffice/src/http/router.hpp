@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plovani::http {
@@ -91,6 +92,8 @@ class Router {
     struct Match {
         const Route* route = nullptr;
         bool on_pool() const;
+        // Whether the request reached the route registered with this method and pattern.
+        bool is(std::string_view method, std::string_view pattern) const;
     };
     Match match(Request& req) const;
     // The whole answer: CORS, then the route's reply or refusal (404 without a route). Safe to
@@ -100,6 +103,7 @@ class Router {
   private:
     struct Route {
         std::string method;
+        std::string pattern;
         std::vector<std::string> segments; // "{}" where the pattern takes an {id}
         Access access;
         Handler handler;

@@ -13,6 +13,8 @@ void register_table_routes(Router& r);
 void register_menu_routes(Router& r);
 void register_coupon_routes(Router& r);
 void register_order_routes(Router& r);
+// After the others: a batch performs its calls through the routes already registered.
+void register_sync_routes(Router& r);
 
 inline constexpr const char* kId = "([^/]+)";
 

@@ -287,6 +287,7 @@ BackofficeServer::BackofficeServer(ServiceConfig config)
     register_menu_routes(router_);
     register_coupon_routes(router_);
     register_order_routes(router_);
+    register_sync_routes(router_);
 }
 
 BackofficeServer::~BackofficeServer() {
