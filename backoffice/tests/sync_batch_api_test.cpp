@@ -354,6 +354,10 @@ TEST_F(SyncBatch, ABadBatchIsRefusedWholeAndNothingIsMade) {
         {"a query", w.admin_token,
          after_table(call("DELETE", "/tables/" + w.table(0) + "?force=1")), 400,
          "Call 2: path must not hold a query"},
+        {"a body nested deeper than any call's", w.admin_token,
+         R"({"calls": [{"method": "POST", "path": "/tables", "body": {"x": )" +
+             std::string(1'000'000, '[') + std::string(1'000'000, ']') + "}}]}",
+         400, "nests deeper than 32 levels"},
         {"an id that decodes to two segments", w.admin_token,
          after_table(call("DELETE", "/tables/a%2Fb")), 400, "cannot be sent"},
     };
