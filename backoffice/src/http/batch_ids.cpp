@@ -21,7 +21,7 @@ void BatchIds::learn(const nlohmann::json& sent, const nlohmann::json& answer) {
             target = *to;
     }
     to_[*from] = *to;
-    // A chain that came back to where it started names the record as it was first named.
+    // An id renamed back to itself needs no entry.
     std::erase_if(to_, [](const auto& entry) { return entry.first == entry.second; });
 }
 
