@@ -6,7 +6,7 @@
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { BillOrder, CartLine, MenuItem, Order, Table, User } from '../lib/types';
 import type { OrderFlowEnv } from '../sync/orderFlow';
-import type { SyncApi, SyncRunner } from '../sync/syncRunner';
+import type { ReplayCall, SyncApi, SyncRunner } from '../sync/syncRunner';
 import { IDBFactory } from 'fake-indexeddb';
 import { openKeptDb } from '../sync/keptStore';
 import { storedEntries, writeQueueChange } from '../sync/offlineQueue';
@@ -55,7 +55,7 @@ interface Answer {
 type Call = (method: string, path: string, body?: unknown) => Promise<Answer>;
 
 /** The service as the app's API client meets it: answered failures carry status and body. */
-function caller(token: string, loseAnswer: (method: string, path: string) => boolean = () => false): Call {
+function caller(token: string, loseAnswer: (method: string, path: string, body: unknown) => boolean = () => false): Call {
   return async (method, path, body) => {
     const res = await fetch(`${backoffice.apiBase}${path}`, {
       method,
@@ -71,7 +71,7 @@ function caller(token: string, loseAnswer: (method: string, path: string) => boo
     }
     if (!res.ok) throw Object.assign(new Error(`status ${res.status}`), { response: { status: res.status, data } });
     // The service has done it; the terminal never hears so, as the API client reports it.
-    if (loseAnswer(method, path)) throw Object.assign(new Error('Network Error'), { isAxiosError: true, request: {} });
+    if (loseAnswer(method, path, body)) throw Object.assign(new Error('Network Error'), { isAxiosError: true, request: {} });
     return { data };
   };
 }
@@ -90,17 +90,8 @@ const seg = encodeURIComponent;
 
 function syncApi(call: Call): SyncApi {
   return {
-    createOrder: (b) => call('POST', '/orders', b),
-    completePayment: (id, body) => call('POST', `/orders/${seg(id)}/complete-payment`, body),
-    createTable: (b) => call('POST', '/tables', b),
-    removeTable: (id) => call('DELETE', `/tables/${seg(id)}`),
-    createCategory: (b) => call('POST', '/categories', b),
-    deleteCategory: (id) => call('DELETE', `/categories/${seg(id)}`),
-    createMenuItem: (b) => call('POST', '/menu-items', b),
-    updateMenuItem: (id, b) => call('PUT', `/menu-items/${seg(id)}`, b),
-    deleteMenuItem: (id) => call('DELETE', `/menu-items/${seg(id)}`),
-    createCoupon: (b) => call('POST', '/coupons', b),
-    removeCoupon: (id) => call('DELETE', `/coupons/${seg(id)}`),
+    call: (c) => call(c.method, c.path, c.body),
+    batch: (calls) => call('POST', '/sync/batch', { calls }),
   };
 }
 
@@ -120,8 +111,10 @@ class Terminal {
 
   constructor(runnerModule: Runner, storage?: MemoryStorage) {
     if (storage) this.storage = storage;
-    this.call = caller(staff.token, (method, path) => {
-      const key = [...this.losing].find((k) => `${method} ${path}`.startsWith(k));
+    this.call = caller(staff.token, (method, path, body) => {
+      // A batch's answer is lost with any of its calls'.
+      const names = path === '/sync/batch' ? (body as { calls: ReplayCall[] }).calls.map((c) => `${c.method} ${c.path}`) : [`${method} ${path}`];
+      const key = [...this.losing].find((k) => names.some((name) => name.startsWith(k)));
       if (key) this.losing.delete(key);
       return key !== undefined;
     });

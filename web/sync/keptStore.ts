@@ -33,6 +33,8 @@ export const KV = {
   /** Set once a queue has existed: the old-format order migration must then add nothing. */
   queueKnown: 'queueKnown',
   nextOrderSeq: 'nextOrderSeq',
+  /** The ids of the queue entries a sync run is sending now. */
+  sending: 'sending',
 } as const;
 
 /** The one sentence a user sees when a change could not be stored. */

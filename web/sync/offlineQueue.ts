@@ -152,12 +152,6 @@ export async function queueHead(tx: KeptTx, count: number): Promise<StoredEntry[
   return values.map((entry, at) => ({ seq: Number(keys[at]), entry: entry as SyncQueueEntry }));
 }
 
-/** The first entry of the queue as stored now, or null when it is empty. */
-export async function firstStoredEntry(tx: KeptTx): Promise<StoredEntry | null> {
-  const cursor = await request(tx.store(KEPT_STORE.queue).openCursor());
-  return cursor ? { seq: Number(cursor.key), entry: cursor.value as SyncQueueEntry } : null;
-}
-
 export async function queueLength(tx: KeptTx): Promise<number> {
   return request(tx.store(KEPT_STORE.queue).count());
 }
@@ -208,6 +202,22 @@ export async function appendEntries(tx: KeptTx, entries: ReadonlyArray<SyncQueue
   markQueueKnown(tx);
 }
 
+/**
+ * Marks the entries a sync run is sending: the service may have them already, so no offline
+ * change may fold itself into one or withdraw it. A mark left by a run that never ended only
+ * makes later changes queue apart.
+ */
+export function markSending(tx: KeptTx, entries: ReadonlyArray<StoredEntry>): void {
+  const kv = tx.store(KEPT_STORE.kv);
+  if (entries.length === 0) kv.delete(KV.sending);
+  else kv.put(entries.map((stored) => stored.entry.id), KV.sending);
+}
+
+async function sendingIds(tx: KeptTx): Promise<ReadonlySet<string>> {
+  const ids: unknown = await request(tx.store(KEPT_STORE.kv).get(KV.sending));
+  return new Set(Array.isArray(ids) ? ids.filter((id): id is string => typeof id === 'string') : []);
+}
+
 export function markQueueKnown(tx: KeptTx): void {
   tx.store(KEPT_STORE.kv).put(true, KV.queueKnown);
 }
@@ -229,8 +239,13 @@ function payloadId(entry: SyncQueueEntry): unknown {
   return entry.payload?.id;
 }
 
-function indexOfEntry(queue: ReadonlyArray<SyncQueueEntry>, type: SyncEntryType, id: unknown): number {
-  return queue.findIndex((entry) => entry.type === type && payloadId(entry) === id);
+function indexOfEntry(
+  queue: ReadonlyArray<SyncQueueEntry>,
+  type: SyncEntryType,
+  id: unknown,
+  sending: ReadonlySet<string> = new Set(),
+): number {
+  return queue.findIndex((entry) => entry.type === type && payloadId(entry) === id && !sending.has(entry.id));
 }
 
 function mergeMenuItemFields(entry: SyncQueueEntry, payload: Record<string, unknown>): SyncQueueEntry {
@@ -280,12 +295,14 @@ function replaceOrderPayload(
 
 /**
  * The queue after one change, or null when the change leaves it as it is.
- * `makeEntry` builds the entry to append (fresh id and time).
+ * `makeEntry` builds the entry to append (fresh id and time). Entries in `sending` are on their
+ * way to the service: a menu change or a deletion is queued apart from them, never folded in.
  */
 export function coalesce(
   queue: ReadonlyArray<SyncQueueEntry>,
   operation: QueuedOperation,
   makeEntry: (operation: QueuedOperation) => SyncQueueEntry,
+  sending: ReadonlySet<string> = new Set(),
 ): SyncQueueEntry[] | null {
   const { type, payload } = operation;
   const list = [...queue];
@@ -304,7 +321,7 @@ export function coalesce(
     case 'UPDATE_MENU_ITEM': {
       const fields = payload as unknown as Record<string, unknown>;
       for (const target of ['CREATE_MENU_ITEM', 'UPDATE_MENU_ITEM'] as const) {
-        const index = indexOfEntry(list, target, payload.id);
+        const index = indexOfEntry(list, target, payload.id, sending);
         if (index !== -1) {
           list[index] = mergeMenuItemFields(list[index], fields);
           return list;
@@ -316,13 +333,14 @@ export function coalesce(
     case 'DELETE_CATEGORY':
     case 'DELETE_COUPON':
     case 'DELETE_MENU_ITEM': {
-      const creation = indexOfEntry(list, DELETION_WITHDRAWS[type] as SyncEntryType, payload.id);
+      const creation = indexOfEntry(list, DELETION_WITHDRAWS[type] as SyncEntryType, payload.id, sending);
       if (creation !== -1) {
         list.splice(creation, 1);
         return list;
       }
       if (type === 'DELETE_MENU_ITEM') {
-        return [...list.filter((entry) => !(entry.type === 'UPDATE_MENU_ITEM' && payloadId(entry) === payload.id)), makeEntry(operation)];
+        const superseded = (entry: SyncQueueEntry) => entry.type === 'UPDATE_MENU_ITEM' && payloadId(entry) === payload.id && !sending.has(entry.id);
+        return [...list.filter((entry) => !superseded(entry)), makeEntry(operation)];
       }
       return append();
     }
@@ -368,11 +386,12 @@ export async function keepOfflineChange<T>(env: QueueEnv, body: (change: Offline
       tx,
       async enqueue(type, payload) {
         queued = true;
-        const before = await storedEntries(tx);
+        const [before, sending] = await Promise.all([storedEntries(tx), sendingIds(tx)]);
         const next = coalesce(
           before.map((stored) => stored.entry),
           { type, payload } as QueuedOperation,
           makeEntry,
+          sending,
         );
         if (next !== null) writeQueueChange(tx, before, next);
         markQueueKnown(tx);

@@ -4,7 +4,7 @@ import type { SyncQueueEntry } from '../lib/types';
 import { droppedIn, keepDropped } from './droppedEntries';
 import { describeFailure, failureMessageText, failureStatus } from './failure';
 import { KEPT_STORE, request, type KeptDb, type KeptTx, type StagedChange } from './keptStore';
-import { appendEntries, firstStoredEntry, isQueueKnown, queueHead, queueLength, type StoredEntry } from './offlineQueue';
+import { appendEntries, isQueueKnown, markSending, queueHead, queueLength, type StoredEntry } from './offlineQueue';
 import { orderRecords } from './offlineOrders';
 import { legacyOrderOperations, paymentSynced, placementSynced } from './orderFlow';
 
@@ -13,20 +13,32 @@ export const OFFLINE_ORDERS_SYNCED_EVENT = 'offline-orders-synced';
 type Body = Record<string, unknown>;
 type Answer = Promise<{ data?: unknown }>;
 
-/** The service calls the replay needs; bound to the API groups in the app, faked in tests. */
-export interface SyncApi {
-  createOrder: (body: Body) => Answer;
-  completePayment: (id: string, body: Body) => Answer;
-  createTable: (body: Body) => Answer;
-  removeTable: (id: string) => Answer;
-  createCategory: (body: Body) => Answer;
-  deleteCategory: (id: string) => Answer;
-  createMenuItem: (body: Body) => Answer;
-  updateMenuItem: (id: string, body: Body) => Answer;
-  deleteMenuItem: (id: string) => Answer;
-  createCoupon: (body: Body) => Answer;
-  removeCoupon: (id: string) => Answer;
+/** One of the replay's service calls; the path is under the API root. */
+export interface ReplayCall {
+  method: 'POST' | 'PATCH' | 'DELETE';
+  path: string;
+  body?: Body;
 }
+
+/** How the service answered one call of a batch. */
+export interface CallResult {
+  status: number;
+  body: unknown;
+}
+
+/** The service calls the replay needs; bound to the API client in the app, faked in tests. */
+export interface SyncApi {
+  /** One call; rejects as the API client does (a refusal carries `response`, no answer does not). */
+  call: (call: ReplayCall) => Answer;
+  /**
+   * Up to BATCH_SIZE calls, which the service makes in order, each as if it came alone, stopping
+   * after the first answered 401 or 5xx; rejects when the batch itself got no answer or was refused.
+   */
+  batch: (calls: ReplayCall[]) => Answer;
+}
+
+/** The most calls one batch carries; the service refuses a larger one. */
+export const BATCH_SIZE = 100;
 
 export interface SyncEnv {
   api: SyncApi;
@@ -157,33 +169,37 @@ async function readIdMap(tx: KeptTx): Promise<SyncIdMap> {
   );
 }
 
-function callFor(api: SyncApi, type: string, body: Body): Answer | null {
-  const id = String(body.id ?? '');
+const segment = (id: unknown) => encodeURIComponent(String(id ?? ''));
+
+/** The call an entry makes; null for a type this version does not know. */
+export function callFor(type: string, body: Body): ReplayCall | null {
+  const id = segment(body.id);
   switch (type) {
     case 'CREATE_ORDER':
-      return api.createOrder(body);
+      return { method: 'POST', path: '/orders', body };
     case 'COMPLETE_PAYMENT': {
       const { id: _id, ...rest } = body;
-      return api.completePayment(id, { ...rest, paymentMethod: typeof body.paymentMethod === 'string' && body.paymentMethod ? body.paymentMethod : 'CASH' });
+      const paymentMethod = typeof body.paymentMethod === 'string' && body.paymentMethod ? body.paymentMethod : 'CASH';
+      return { method: 'POST', path: `/orders/${id}/complete-payment`, body: { ...rest, paymentMethod } };
     }
     case 'CREATE_TABLE':
-      return api.createTable(body);
+      return { method: 'POST', path: '/tables', body };
     case 'DELETE_TABLE':
-      return api.removeTable(id);
+      return { method: 'DELETE', path: `/tables/${id}` };
     case 'CREATE_CATEGORY':
-      return api.createCategory(body);
+      return { method: 'POST', path: '/categories', body };
     case 'DELETE_CATEGORY':
-      return api.deleteCategory(id);
+      return { method: 'DELETE', path: `/categories/${id}` };
     case 'CREATE_MENU_ITEM':
-      return api.createMenuItem(body);
+      return { method: 'POST', path: '/menu-items', body };
     case 'UPDATE_MENU_ITEM':
-      return api.updateMenuItem(id, body);
+      return { method: 'PATCH', path: `/menu-items/${id}`, body };
     case 'DELETE_MENU_ITEM':
-      return api.deleteMenuItem(id);
+      return { method: 'DELETE', path: `/menu-items/${id}` };
     case 'CREATE_COUPON':
-      return api.createCoupon(body);
+      return { method: 'POST', path: '/coupons', body };
     case 'DELETE_COUPON':
-      return api.removeCoupon(id);
+      return { method: 'DELETE', path: `/coupons/${id}` };
     default:
       return null;
   }
@@ -231,6 +247,33 @@ type Outcome =
   | { kind: 'sent'; answer: { data?: unknown } | undefined }
   | { kind: 'refused'; status: number | null; message: string }
   | { kind: 'stop' };
+
+type Settled = Exclude<Outcome, { kind: 'stop' }>;
+
+/** An entry on its way: as stored when it was read, and as sent. */
+interface Sending {
+  stored: StoredEntry;
+  queuedText: string;
+  body: Body;
+  call: ReplayCall | null;
+}
+
+/** A batch call's answer as the service gives it: one result per call it made. */
+function readResults(data: unknown): CallResult[] | null {
+  const results = typeof data === 'object' && data !== null ? (data as { results?: unknown }).results : undefined;
+  if (!Array.isArray(results)) return null;
+  const valid = results.every((r) => typeof r === 'object' && r !== null && typeof (r as CallResult).status === 'number');
+  return valid ? (results as CallResult[]) : null;
+}
+
+/** A refused call of a batch, in the shape a refused lone call has. */
+const asRefusal = (result: CallResult) => ({ response: { status: result.status, data: result.body } });
+
+/** The batch call itself is unknown to the service or refused whole: send one call at a time. */
+function batchNotTaken(error: unknown): boolean {
+  const status = failureStatus(error);
+  return status !== undefined && status >= 400 && status <= 499 && status !== 401 && status !== 403;
+}
 
 export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState) => void = () => {}): SyncRunner {
   const state: SyncRunnerState = { pending: 0, syncing: false, dropped: 0 };
@@ -281,65 +324,138 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
     }
   }
 
-  /** Makes the entry's call; never throws. */
-  async function send(entry: SyncQueueEntry, body: Body): Promise<Outcome> {
+  // Set once the service has refused a batch call: this runner then sends one call at a time.
+  let oneByOne = false;
+
+  /** What a refused call means for its entry: kept for an administrator, dropped for good, or the run ends. */
+  function judgeRefusal(entry: SyncQueueEntry, error: unknown): Outcome {
+    log.error('Sync error for item:', entryForLog(entry), describeFailure(error));
+    const status = failureStatus(error);
+    if (status === 403) return { kind: 'refused', status, message: ADMIN_MUST_SEND };
+    if (!isPermanentSyncError(error)) return { kind: 'stop' };
+    log.warn(
+      'Permanent error detected. Skipping and discarding this invalid item to unblock the queue:',
+      entryForLog(entry),
+      failureMessageText(error),
+    );
+    return { kind: 'refused', status: status ?? null, message: failureMessageText(error) };
+  }
+
+  /** Makes one entry's call; never throws. */
+  async function sendOne(sending: Sending): Promise<Outcome[]> {
+    if (!sending.call) return [{ kind: 'sent', answer: undefined }];
     try {
-      const call = callFor(env.api, entry.type, withAges(entry.type, body, env.now()));
-      return { kind: 'sent', answer: call ? await call : undefined };
+      return [{ kind: 'sent', answer: await env.api.call(sending.call) }];
     } catch (error) {
-      log.error('Sync error for item:', entryForLog(entry), describeFailure(error));
-      const status = failureStatus(error);
-      if (status === 403) return { kind: 'refused', status, message: ADMIN_MUST_SEND };
-      if (!isPermanentSyncError(error)) return { kind: 'stop' };
-      log.warn(
-        'Permanent error detected. Skipping and discarding this invalid item to unblock the queue:',
-        entryForLog(entry),
-        failureMessageText(error),
-      );
-      return { kind: 'refused', status: status ?? null, message: failureMessageText(error) };
+      return [judgeRefusal(sending.stored.entry, error)];
     }
   }
 
   /**
-   * Settles an entry in one transaction: the dropped list or the order records and the id map,
-   * then the entry leaves the queue, unless a newer offline change replaced its payload while
-   * its call was under way (then it stays, to be sent again). Gives back the next entry as soon
-   * as the transaction has read it, and the commit apart.
+   * Sends a group of entries as one batch; the outcomes of the first entries, ending at the
+   * first 'stop' when there is one. None at all when the service does not take batches.
    */
-  function settle(
-    stored: StoredEntry,
-    queuedText: string,
-    body: Body,
-    outcome: Exclude<Outcome, { kind: 'stop' }>,
-    map: RunIdMap,
-  ): StagedChange<StoredEntry | null> {
-    const { entry } = stored;
-    const staged = kept.stage(async (tx) => {
-      const queue = tx.store(KEPT_STORE.queue);
-      // The entry as stored now and the queue's head, asked for at once: one wait per entry.
-      const [now, head] = (await Promise.all([request(queue.get(stored.seq)), queueHead(tx, 2)])) as [SyncQueueEntry | undefined, StoredEntry[]];
-      const unchanged = now?.id === entry.id && JSON.stringify(now.payload) === queuedText;
-      if (outcome.kind === 'refused') {
-        if (unchanged) {
-          await keepDropped(tx, { entry, status: outcome.status, message: outcome.message, droppedAt: env.now().toISOString() });
+  async function sendBatch(group: Sending[]): Promise<Outcome[]> {
+    const calls = group.flatMap((sending) => (sending.call ? [sending.call] : []));
+    let results: CallResult[] = [];
+    if (calls.length > 0) {
+      try {
+        const answer = await env.api.batch(calls);
+        const read = readResults(answer?.data);
+        if (!read) throw new Error('unreadable batch answer');
+        results = read;
+      } catch (error) {
+        if (batchNotTaken(error)) {
+          log.warn('The service takes no batch; sending one change at a time:', describeFailure(error));
+          oneByOne = true;
+          return [];
         }
-      } else {
-        const payload = (entry.payload ?? {}) as Body;
-        await afterOrderSettled(tx, entry, payload.id, body.id, outcome.answer?.data);
-        const givenId = answerId(outcome.answer);
-        const sentId = body.id === undefined || body.id === null ? '' : String(body.id);
-        if (givenId && sentId && givenId !== sentId && !map.pairs.some(([f, t]) => f === sentId && t === givenId)) {
-          tx.store(KEPT_STORE.idMap).add([sentId, givenId]);
-          const mapped: [string, string] = [sentId, givenId];
-          // The next entry's body is built before this commit ends; a failed commit ends the run.
-          map.pairs.push(mapped);
-          addToIndex(map.index, mapped, map.pairs.length - 1);
+        log.error('Sync error for batch:', describeFailure(error));
+        return [{ kind: 'stop' }];
+      }
+    }
+    const outcomes: Outcome[] = [];
+    let next = 0;
+    for (const sending of group) {
+      if (!sending.call) {
+        outcomes.push({ kind: 'sent', answer: undefined });
+        continue;
+      }
+      const result = results[next++];
+      // The service stopped before this call (after a refusal for good, the next batch goes
+      // on from here); a batch with no result at all ends the run.
+      if (!result) return next === 1 ? [{ kind: 'stop' }] : outcomes;
+      const outcome: Outcome =
+        result.status >= 200 && result.status <= 299
+          ? { kind: 'sent', answer: { data: result.body } }
+          : judgeRefusal(sending.stored.entry, asRefusal(result));
+      outcomes.push(outcome);
+      if (outcome.kind === 'stop') return outcomes;
+    }
+    return outcomes;
+  }
+
+  const groupSize = () => (oneByOne ? 1 : BATCH_SIZE);
+
+  function prepare(head: StoredEntry[], map: RunIdMap): Sending[] {
+    return head.map((stored) => {
+      const body = substituteIndexed((stored.entry.payload ?? {}) as Body, map.index);
+      return { stored, queuedText: JSON.stringify(stored.entry.payload), body, call: callFor(stored.entry.type, withAges(stored.entry.type, body, env.now())) };
+    });
+  }
+
+  /** Records what was settled with one answer: the dropped list or the order records and the id map. */
+  async function recordOutcome(tx: KeptTx, sending: Sending, outcome: Settled, unchanged: boolean, map: RunIdMap): Promise<void> {
+    const { entry } = sending.stored;
+    if (outcome.kind === 'refused') {
+      if (unchanged) await keepDropped(tx, { entry, status: outcome.status, message: outcome.message, droppedAt: env.now().toISOString() });
+      return;
+    }
+    const { body } = sending;
+    await afterOrderSettled(tx, entry, ((entry.payload ?? {}) as Body).id, body.id, outcome.answer?.data);
+    const givenId = answerId(outcome.answer);
+    const sentId = body.id === undefined || body.id === null ? '' : String(body.id);
+    if (givenId && sentId && givenId !== sentId && !map.pairs.some(([f, t]) => f === sentId && t === givenId)) {
+      tx.store(KEPT_STORE.idMap).add([sentId, givenId]);
+      const mapped: [string, string] = [sentId, givenId];
+      // The next group's bodies are built before this commit ends; a failed commit ends the run.
+      map.pairs.push(mapped);
+      addToIndex(map.index, mapped, map.pairs.length - 1);
+    }
+  }
+
+  /**
+   * Settles the answered entries in one transaction: each leaves the queue unless a newer
+   * offline change replaced its payload while its call was under way (then it stays, to be
+   * sent again). Reads the next group and marks it as being sent, so that no offline change
+   * folds itself into an entry the service may already have. Gives back that group as soon as
+   * the transaction has read it, and the commit apart.
+   */
+  function settle(group: Sending[], outcomes: Settled[], last: boolean, map: RunIdMap): StagedChange<StoredEntry[]> {
+    return kept.stage(async (tx) => {
+      const queue = tx.store(KEPT_STORE.queue);
+      const size = groupSize();
+      const answered = group.slice(0, outcomes.length);
+      // The entries as stored now and the queue's head, asked for at once.
+      const [nows, head] = await Promise.all([
+        Promise.all(answered.map((sending) => request(queue.get(sending.stored.seq)) as Promise<SyncQueueEntry | undefined>)),
+        last ? Promise.resolve([]) : queueHead(tx, answered.length + size),
+      ]);
+      const removed = new Set<number>();
+      for (let at = 0; at < answered.length; at += 1) {
+        const sending = answered[at];
+        const now = nows[at];
+        const unchanged = now?.id === sending.stored.entry.id && JSON.stringify(now.payload) === sending.queuedText;
+        await recordOutcome(tx, sending, outcomes[at], unchanged, map);
+        if (unchanged) {
+          queue.delete(sending.stored.seq);
+          removed.add(sending.stored.seq);
         }
       }
-      if (unchanged) queue.delete(stored.seq);
-      return head.find((first) => !(unchanged && first.seq === stored.seq)) ?? null;
+      const next = head.filter((stored) => !removed.has(stored.seq)).slice(0, size);
+      markSending(tx, next);
+      return next;
     });
-    return staged;
   }
 
   async function runSync(): Promise<void> {
@@ -366,49 +482,61 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
     publish({ syncing: true });
     try {
       // Read now, inside the run: a run of another page may have sent entries and mapped ids.
-      const [first, pairs] = await kept.read((tx) => Promise.all([firstStoredEntry(tx), readIdMap(tx)]));
+      const [first, pairs] = await kept.change(async (tx) => {
+        const read = await Promise.all([queueHead(tx, groupSize()), readIdMap(tx)]);
+        markSending(tx, read[0]);
+        return read;
+      });
       const map: RunIdMap = { pairs, index: indexIds(pairs) };
       let processed = 0;
       let pending = await kept.read(queueLength);
-      let current = first;
-      // The previous entry's settlement, written to the disk while this entry's call is made:
-      // each entry still leaves the queue in order, and a run stops at the first that could not.
-      let writing: { entry: SyncQueueEntry; committed: Promise<void> } | null = null;
+      let group = first;
+      // The previous group's settlement, written to the disk while this group's call is made:
+      // entries still leave the queue in order, and a run stops at the first that could not.
+      let writing: { entries: SyncQueueEntry[]; committed: Promise<void> } | null = null;
       const written = async (): Promise<boolean> => {
         if (!writing) return true;
-        const { entry, committed } = writing;
+        const { entries, committed } = writing;
         writing = null;
         try {
           await committed;
           return true;
         } catch (storageError) {
-          // The service has the change but the queue could not record it: stop, send again later.
-          log.error('Sync error for item:', entryForLog(entry), describeFailure(storageError));
+          // The service has the changes but the queue could not record it: stop, send again later.
+          log.error('Sync error for items:', entries.map(entryForLog), describeFailure(storageError));
           return false;
         }
       };
-      while (current) {
-        const queuedText = JSON.stringify(current.entry.payload);
-        const body = substituteIndexed((current.entry.payload ?? {}) as Body, map.index);
-        const sent = current;
-        const outcome = await send(sent.entry, body);
-        if (!(await written()) || outcome.kind === 'stop') break;
-        const staged = settle(sent, queuedText, body, outcome, map);
+      while (group.length > 0) {
+        const sendings = prepare(group, map);
+        const outcomes = oneByOne ? await sendOne(sendings[0]) : await sendBatch(sendings);
+        if (outcomes.length === 0) {
+          // The service took no batch: the same entries go one at a time.
+          group = group.slice(0, 1);
+          continue;
+        }
+        if (!(await written())) break;
+        const stopped = outcomes.some((outcome) => outcome.kind === 'stop');
+        const settled = outcomes.filter((outcome): outcome is Settled => outcome.kind !== 'stop');
+        const staged = settle(sendings, settled, stopped, map);
+        const entries = sendings.slice(0, settled.length).map((sending) => sending.stored.entry);
         try {
-          current = await staged.result;
+          group = await staged.result;
         } catch (storageError) {
-          log.error('Sync error for item:', entryForLog(sent.entry), describeFailure(storageError));
+          log.error('Sync error for items:', entries.map(entryForLog), describeFailure(storageError));
           break;
         }
-        writing = { entry: sent.entry, committed: staged.committed };
-        processed += 1;
-        pending = Math.max(0, pending - 1);
-        if (outcome.kind === 'refused') publish({ pending, dropped: state.dropped + 1 });
-        else publish({ pending });
+        writing = { entries, committed: staged.committed };
+        processed += settled.length;
+        pending = Math.max(0, pending - settled.length);
+        const refused = settled.filter((outcome) => outcome.kind === 'refused').length;
+        if (settled.length > 0) publish(refused > 0 ? { pending, dropped: state.dropped + refused } : { pending });
+        if (stopped) break;
       }
       await written();
       if (processed > 0) env.events.dispatchEvent(new Event(OFFLINE_ORDERS_SYNCED_EVENT));
       await kept.change(async (tx) => {
+        markSending(tx, []);
         if ((await queueLength(tx)) === 0) tx.store(KEPT_STORE.idMap).clear();
       });
       await recountPending();

@@ -128,9 +128,15 @@ describe('refused answers', () => {
     expect(reloadAtLogin).toHaveBeenCalledTimes(1);
   });
 
-  test.each([401, 403])('%i to a replayed change keeps the sign-in', async (status) => {
+  const coupon = { method: 'POST', path: '/coupons', body: { id: 'k1', code: 'X', discountPercentage: 5, restaurantId: 'r1' } } as const;
+  test.each([
+    [401, 'a replayed change', () => serviceSyncApi.call(coupon)],
+    [403, 'a replayed change', () => serviceSyncApi.call(coupon)],
+    [401, 'a batch of them', () => serviceSyncApi.batch([coupon])],
+    [403, 'a batch of them', () => serviceSyncApi.batch([coupon])],
+  ])('%i to %s keeps the sign-in', async (status, _what, send) => {
     reply = { status, data: { message: 'nope' } };
-    const err = await serviceSyncApi.createCoupon({ id: 'k1', code: 'X', discountPercentage: 5, restaurantId: 'r1' }).catch((e: unknown) => e);
+    const err = await send().catch((e: unknown) => e);
     expect((err as AxiosError).response?.status).toBe(status);
     expect(getToken()).toBe('tok-123');
     expect(useAppStore.getState().user?.name).toBe('Asha');

@@ -12,8 +12,16 @@ function setOnline(online: boolean) {
 }
 
 function fakeEnv() {
-  const removeTable = vi.fn(async () => ({ data: {} }));
-  const api = { removeTable } as unknown as SyncApi;
+  // The queues here hold table deletions only: each call of a batch removes one table.
+  const removeTable = vi.fn(async (_id: string) => ({ data: {} }));
+  const api: SyncApi = {
+    call: (call) => removeTable(decodeURIComponent(call.path.split('/')[2])),
+    batch: async (calls) => {
+      const results = [];
+      for (const call of calls) results.push({ status: 200, body: (await api.call(call)).data });
+      return { data: { results } };
+    },
+  };
   const log = { error: vi.fn(), warn: vi.fn() };
   const kept = freshKept();
   const env: SyncEnv = {

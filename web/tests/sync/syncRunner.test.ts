@@ -1,10 +1,12 @@
 import { describe, expect, it, vi } from 'vitest';
 import { browserQueueEnv, enqueueOperation } from '../../sync/offlineQueue';
-import type { SyncQueueEntry } from '../../lib/types';
+import type { SyncEntryType, SyncQueueEntry } from '../../lib/types';
 import {
+  BATCH_SIZE,
   createSyncRunner,
   isPermanentSyncError,
   substituteIds,
+  type ReplayCall,
   type SyncApi,
   type SyncEnv,
   type SyncIdMap,
@@ -76,46 +78,103 @@ describe('substituteIds', () => {
   });
 });
 
-/** A stand-in for the service: ids of its own for created records, scripted failures. */
-function fakeService() {
+type Mode = 'in batches' | 'one call at a time';
+
+/** Whole text values and path segments that name an id made earlier in the same batch. */
+function named(value: unknown, made: Map<string, string>): unknown {
+  if (typeof value === 'string') {
+    let current = value;
+    for (let hops = 0; made.has(current) && hops < made.size; hops += 1) current = made.get(current) as string;
+    return current;
+  }
+  if (Array.isArray(value)) return value.map((v) => named(v, made));
+  if (typeof value === 'object' && value !== null) return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, named(v, made)]));
+  return value;
+}
+
+/**
+ * A stand-in for the service: ids of its own for created records, scripted failures. It takes
+ * batches as the service does (in order, stopping after a 401 or 5xx, ids made in the batch
+ * named by later calls), or refuses them as a service without the batch call.
+ */
+function fakeService(mode: Mode) {
   const calls: string[] = [];
+  const batches: number[] = [];
   let next = 100;
   const failures = new Map<string, unknown[]>();
-  const hooks = new Map<string, () => unknown>();
+  const hooks = new Map<string, (body?: Record<string, unknown>) => unknown>();
   const handle = async (name: string, detail: string, body?: Record<string, unknown>) => {
     calls.push(`${name} ${detail}`);
-    await hooks.get(name)?.();
+    await hooks.get(name)?.(body);
     const queued = failures.get(name);
     if (queued?.length) throw queued.shift();
     return { data: body ? { ...body, id: `s${(next += 1)}` } : { ok: true } };
   };
+  const route = ({ method, path, body = {} }: ReplayCall) => {
+    const [, resource, rawId, action] = path.split('/');
+    const id = decodeURIComponent(rawId ?? '');
+    const b = body as Record<string, unknown>;
+    switch (`${method} ${resource}${rawId === undefined ? '' : '/{id}'}${action ? `/${action}` : ''}`) {
+      case 'POST orders': return handle('createOrder', `${b.id} table=${b.tableId} items=${JSON.stringify(b.items)}`, b);
+      case 'POST orders/{id}/complete-payment': return handle('completePayment', `${id} ${String(b.paymentMethod)}`, { id });
+      case 'POST tables': return handle('createTable', String(b.id), b);
+      case 'DELETE tables/{id}': return handle('removeTable', id);
+      case 'POST categories': return handle('createCategory', String(b.id), b);
+      case 'DELETE categories/{id}': return handle('deleteCategory', id);
+      case 'POST menu-items': return handle('createMenuItem', `${b.id} category=${b.categoryId}`, b);
+      case 'PATCH menu-items/{id}': return handle('updateMenuItem', `${id} ${b.name}`);
+      case 'DELETE menu-items/{id}': return handle('deleteMenuItem', id);
+      case 'POST coupons': return handle('createCoupon', String(b.id), b);
+      case 'DELETE coupons/{id}': return handle('removeCoupon', id);
+      default: throw new Error(`no such call: ${method} ${path}`);
+    }
+  };
   const api: SyncApi = {
-    createOrder: (b) => handle('createOrder', `${b.id} table=${b.tableId} items=${JSON.stringify(b.items)}`, b),
-    completePayment: (id, body) => handle('completePayment', `${id} ${String(body.paymentMethod)}`, { id }),
-    createTable: (b) => handle('createTable', String(b.id), b),
-    removeTable: (id) => handle('removeTable', id),
-    createCategory: (b) => handle('createCategory', String(b.id), b),
-    deleteCategory: (id) => handle('deleteCategory', id),
-    createMenuItem: (b) => handle('createMenuItem', `${b.id} category=${b.categoryId}`, b),
-    updateMenuItem: (id, b) => handle('updateMenuItem', `${id} ${b.name}`),
-    deleteMenuItem: (id) => handle('deleteMenuItem', id),
-    createCoupon: (b) => handle('createCoupon', String(b.id), b),
-    removeCoupon: (id) => handle('removeCoupon', id),
+    call: route,
+    batch: async (list) => {
+      if (mode === 'one call at a time') throw answered(404, { message: 'No such endpoint' });
+      batches.push(list.length);
+      const made = new Map<string, string>();
+      const results: Array<{ status: number; body: unknown }> = [];
+      for (const call of list) {
+        const segments = call.path.split('/').map((part) => encodeURIComponent(String(named(decodeURIComponent(part), made))));
+        const body = named(call.body, made) as Record<string, unknown> | undefined;
+        try {
+          const { data } = await route({ ...call, path: segments.join('/'), body });
+          const given = (data as { id?: unknown }).id;
+          if (typeof body?.id === 'string' && typeof given === 'string' && given !== body.id) made.set(body.id, given);
+          results.push({ status: 200, body: data });
+        } catch (error) {
+          const response = (error as { response?: { status: number; data: unknown } }).response;
+          // A call without an answer inside a batch: the batch's own answer is lost.
+          if (!response) throw error;
+          results.push({ status: response.status, body: response.data });
+          if (response.status === 401 || response.status >= 500) break;
+        }
+      }
+      return { data: { results } };
+    },
   };
   return {
     api,
     calls,
+    batches,
     failNext: (name: string, error: unknown) => failures.set(name, [...(failures.get(name) ?? []), error]),
-    during: (name: string, effect: () => unknown) => hooks.set(name, effect),
+    during: (name: string, effect: (body?: Record<string, unknown>) => unknown) => hooks.set(name, effect),
   };
 }
 
 const asEntries = (entries: Array<[string, Record<string, unknown>]>) =>
   entries.map(([type, payload], i) => ({ id: `e${i + 1}`, type, payload, timestamp: '2025-01-01T00:00:00.000Z' }) as SyncQueueEntry);
 
-async function setup(entries?: Array<[string, Record<string, unknown>]>, online = true, kept: KeptDb = freshKept()) {
+async function setupRunner(
+  entries?: Array<[string, Record<string, unknown>]>,
+  online = true,
+  kept: KeptDb = freshKept(),
+  mode: Mode = 'in batches',
+) {
   if (entries) await seed(kept, { queue: asEntries(entries) });
-  const service = fakeService();
+  const service = fakeService(mode);
   let events = 0;
   let ids = 0;
   const log = { error: vi.fn(), warn: vi.fn() };
@@ -143,7 +202,11 @@ async function setup(entries?: Array<[string, Record<string, unknown>]>, online 
 const order = (id: string, tableId: string, items = [{ menuItemId: 'm1', quantity: 1, price: 50 }]) =>
   ({ id, restaurantId: 'r1', tableId, items, couponCode: null });
 
-describe('runSync', () => {
+describe.each<Mode>(['in batches', 'one call at a time'])('runSync, %s', (mode) => {
+  const batched = mode === 'in batches';
+  const setup = (entries?: Array<[string, Record<string, unknown>]>, online = true, kept: KeptDb = freshKept()) =>
+    setupRunner(entries, online, kept, mode);
+
   it('replays a table → order → payment chain with the service ids', async () => {
     const s = await setup([
       ['CREATE_TABLE', { id: 'u-t', number: '9', capacity: 4, restaurantId: 'r1', status: 'EMPTY' }],
@@ -173,14 +236,22 @@ describe('runSync', () => {
     ]);
     first.service.failNext('createOrder', noAnswer());
     await first.runner.runSync();
-    expect(await first.queueTypes()).toEqual(['CREATE_ORDER u-o', 'DELETE_COUPON k1']);
-    expect(await first.idMap()).toEqual([['u-t', 's101']]);
-    expect(first.events()).toBe(1);
-    expect(first.log.error).toHaveBeenCalledWith('Sync error for item:', expect.objectContaining({ id: 'e2' }), 'no answer from the service');
+    if (batched) {
+      // The batch's answer is lost with it: nothing of it is settled.
+      expect(await first.queueTypes()).toEqual(['CREATE_TABLE u-t', 'CREATE_ORDER u-o', 'DELETE_COUPON k1']);
+      expect(await first.idMap()).toEqual([]);
+      expect(first.events()).toBe(0);
+      expect(first.log.error).toHaveBeenCalledWith('Sync error for batch:', 'no answer from the service');
+    } else {
+      expect(await first.queueTypes()).toEqual(['CREATE_ORDER u-o', 'DELETE_COUPON k1']);
+      expect(await first.idMap()).toEqual([['u-t', 's101']]);
+      expect(first.events()).toBe(1);
+      expect(first.log.error).toHaveBeenCalledWith('Sync error for item:', expect.objectContaining({ id: 'e2' }), 'no answer from the service');
+    }
 
     const restarted = await setup(undefined, true, first.kept);
     await restarted.runner.runSync();
-    expect(restarted.service.calls[0]).toMatch(/^createOrder u-o table=s101 /);
+    expect(restarted.service.calls[0]).toMatch(batched ? /^createTable u-t$/ : /^createOrder u-o table=s101 /);
     expect(await restarted.queue()).toEqual([]);
     expect(await restarted.idMap()).toEqual([]);
   });
@@ -196,7 +267,7 @@ describe('runSync', () => {
     await s.runner.runSync();
     expect(await s.queueTypes()).toEqual(['DELETE_TABLE t1', 'DELETE_TABLE t2']);
     expect(s.events()).toBe(0);
-    expect(s.log.warn).not.toHaveBeenCalled();
+    expect(s.log.warn).not.toHaveBeenCalledWith(expect.stringMatching(/^Permanent error/), expect.anything(), expect.anything());
   });
 
   it('drops a 404 for good but keeps it aside, and goes on with the next entries', async () => {
@@ -264,7 +335,9 @@ describe('runSync', () => {
     const edit = { editId: 'edit-1', baseItems: [] };
     const s = await setup([['CREATE_ORDER', { ...order('u-o', 't1'), ...edit }]]);
     let replaced = false;
-    s.service.during('createOrder', async () => {
+    const sent: unknown[] = [];
+    s.service.during('createOrder', async (body) => {
+      sent.push(body);
       if (replaced) return;
       replaced = true;
       await enqueueOperation('CREATE_ORDER', { ...order('u-o', 't1', [{ menuItemId: 'm1', quantity: 3, price: 50 }]), ...edit }, {
@@ -272,9 +345,6 @@ describe('runSync', () => {
         kept: s.kept,
       });
     });
-    const sent: unknown[] = [];
-    const create = s.service.api.createOrder;
-    s.service.api.createOrder = (b) => (sent.push(b), create(b));
     await s.runner.runSync();
     expect(sent).toEqual([
       { ...order('u-o', 't1'), ...edit },
@@ -295,7 +365,7 @@ describe('runSync', () => {
     expect(await s.queue()).toEqual([]);
   });
 
-  it('before each call storage holds the entries not yet settled and the map so far', async () => {
+  it('before each call storage holds the entries not yet settled and the map so far (a batch settles when answered)', async () => {
     const s = await setup([
       ['CREATE_TABLE', { id: 'u-t', number: '9', capacity: 4, restaurantId: 'r1', status: 'EMPTY' }],
       ['CREATE_ORDER', order('u-o', 'u-t')],
@@ -308,8 +378,9 @@ describe('runSync', () => {
       s.service.during(name, async () => seen.push([(await s.queue()).map((e) => e.id), await s.idMap()]));
     }
     await s.runner.runSync();
-    expect(seen).toEqual([
-      [['e1', 'e2', 'e3', 'e4'], [['old', 's1']]],
+    const all: unknown = [['e1', 'e2', 'e3', 'e4'], [['old', 's1']]];
+    expect(seen).toEqual(batched ? [all, all, all, all] : [
+      all,
       [['e2', 'e3', 'e4'], [['old', 's1'], ['u-t', 's101']]],
       [['e3', 'e4'], [['old', 's1'], ['u-t', 's101'], ['u-o', 's102']]],
       [['e4'], [['old', 's1'], ['u-t', 's101'], ['u-o', 's102'], ['s102', 's103']]],
@@ -319,7 +390,7 @@ describe('runSync', () => {
     expect(await s.idMap()).toEqual([]);
   });
 
-  it('stops when a settlement is not committed, keeping it and the entry sent while it was written', async () => {
+  it('stops when a settlement is not committed, keeping it and what was sent while it was written', async () => {
     const base = freshKept();
     let stages = 0;
     // The first settlement's transaction runs its body and is then refused, as a full disk would.
@@ -334,11 +405,12 @@ describe('runSync', () => {
     };
     const s = await setup([['DELETE_TABLE', { id: 't1' }], ['DELETE_TABLE', { id: 't2' }], ['DELETE_TABLE', { id: 't3' }]], true, kept);
     await s.runner.runSync();
-    expect(s.service.calls).toEqual(['removeTable t1', 'removeTable t2']);
+    const firstRun = batched ? ['removeTable t1', 'removeTable t2', 'removeTable t3'] : ['removeTable t1', 'removeTable t2'];
+    expect(s.service.calls).toEqual(firstRun);
     expect((await s.queue()).map((e) => e.id)).toEqual(['e1', 'e2', 'e3']);
-    expect(s.log.error).toHaveBeenCalledWith('Sync error for item:', expect.objectContaining({ id: 'e1' }), expect.anything());
+    expect(s.log.error).toHaveBeenCalledWith('Sync error for items:', expect.arrayContaining([expect.objectContaining({ id: 'e1' })]), expect.anything());
     await s.runner.runSync();
-    expect(s.service.calls.slice(2)).toEqual(['removeTable t1', 'removeTable t2', 'removeTable t3']);
+    expect(s.service.calls.slice(firstRun.length)).toEqual(['removeTable t1', 'removeTable t2', 'removeTable t3']);
     expect(await s.queue()).toEqual([]);
   });
 
@@ -384,7 +456,7 @@ describe('runSync', () => {
     s.service.failNext('removeTable', noAnswer());
     await s.runner.runSync();
     const logged = JSON.stringify([...s.log.error.mock.calls, ...s.log.warn.mock.calls]);
-    expect(logged).toContain('status 404: Table not found');
+    expect(logged).toContain(batched ? 'no answer from the service' : 'status 404: Table not found');
     expect(logged).not.toMatch(/secret-token|Authorization|headers/);
   });
 
@@ -400,6 +472,78 @@ describe('runSync', () => {
   });
 });
 
+describe('runSync: batches', () => {
+  const deletions = (n: number): Array<[string, Record<string, unknown>]> =>
+    Array.from({ length: n }, (_, i) => ['DELETE_TABLE', { id: `t${i + 1}` }]);
+
+  it('sends a long queue in order, at most BATCH_SIZE calls a batch, counting down per batch', async () => {
+    const s = await setupRunner(deletions(BATCH_SIZE * 2 + 50));
+    await s.runner.runSync();
+    expect(s.service.batches).toEqual([BATCH_SIZE, BATCH_SIZE, 50]);
+    expect(s.service.calls).toEqual(deletions(BATCH_SIZE * 2 + 50).map(([, p]) => `removeTable ${String(p.id)}`));
+    expect(s.states.filter((st) => st.syncing).map((st) => st.pending).slice(1, 4)).toEqual([150, 50, 0]);
+    expect(await s.queue()).toEqual([]);
+  });
+
+  it('settles what the service made before it stopped, and keeps the rest in order', async () => {
+    const s = await setupRunner([
+      ['CREATE_TABLE', { id: 'u-t', number: '9', capacity: 4, restaurantId: 'r1', status: 'EMPTY' }],
+      ['DELETE_TABLE', { id: 't2' }],
+      ['DELETE_COUPON', { id: 'k1' }],
+    ]);
+    s.service.failNext('removeTable', answered(503, 'Service Unavailable'));
+    await s.runner.runSync();
+    expect(s.service.calls).toEqual(['createTable u-t', 'removeTable t2']);
+    expect(await s.queueTypes()).toEqual(['DELETE_TABLE t2', 'DELETE_COUPON k1']);
+    expect(await s.idMap()).toEqual([['u-t', 's101']]);
+  });
+
+  it('settles nothing on a batch answer it cannot read', async () => {
+    const s = await setupRunner(deletions(2));
+    s.env.api = { ...s.env.api, batch: async () => ({ data: { results: 'none' } }) };
+    const runner = createSyncRunner(s.env);
+    await runner.runSync();
+    expect(await s.queue()).toHaveLength(2);
+    expect(s.log.error).toHaveBeenCalledWith('Sync error for batch:', 'unreadable batch answer');
+  });
+
+  it('asks a service without the batch call once, then sends one call at a time', async () => {
+    const s = await setupRunner(deletions(3), true, freshKept(), 'one call at a time');
+    await s.runner.runSync();
+    await seed(s.kept, { queue: [{ id: 'late', type: 'DELETE_COUPON', payload: { id: 'k1' }, timestamp: 'x' }] });
+    await s.runner.runSync();
+    expect(s.service.calls).toEqual(['removeTable t1', 'removeTable t2', 'removeTable t3', 'removeCoupon k1']);
+    expect(s.log.warn.mock.calls.filter(([text]) => String(text).startsWith('The service takes no batch'))).toHaveLength(1);
+    expect(await s.queue()).toEqual([]);
+  });
+
+  it.each<[string, string, [string, Record<string, unknown>], string, [SyncEntryType, Record<string, unknown>], string[]]>([
+    [
+      'a deletion', 'createTable',
+      ['CREATE_TABLE', { id: 'u-t', number: '9', capacity: 4, restaurantId: 'r1', status: 'EMPTY' }],
+      'DELETE_TABLE', ['DELETE_TABLE', { id: 'u-t' }],
+      ['createTable u-t', 'removeTable s101'],
+    ],
+    [
+      'a menu change', 'createMenuItem',
+      ['CREATE_MENU_ITEM', { id: 'u-m', name: 'Tea', price: 20, categoryId: 'c1', image: '', isAvailable: true, restaurantId: 'r1' }],
+      'UPDATE_MENU_ITEM', ['UPDATE_MENU_ITEM', { id: 'u-m', name: 'Masala Tea', price: 25, categoryId: 'c1', image: '', isAvailable: true }],
+      ['createMenuItem u-m category=c1', 'updateMenuItem s101 Masala Tea'],
+    ],
+  ])('%s queued in another window while its creation is on its way is sent after it, not folded in', async (_name, call, creation, _type, [type, payload], calls) => {
+    const s = await setupRunner([creation]);
+    let queued = false;
+    s.service.during(call, async () => {
+      if (queued) return;
+      queued = true;
+      await enqueueOperation(type, payload as never, { ...browserQueueEnv(), kept: s.kept });
+    });
+    await s.runner.runSync();
+    expect(s.service.calls).toEqual(calls);
+    expect(await s.queue()).toEqual([]);
+  });
+});
+
 describe('migrateOfflineOrders and recountPending', () => {
   const records = [
     { id: 'o1', restaurantId: 'r1', tableId: 't1', items: [{ id: 'i1', menuItemId: 'm1', quantity: 2, price: 50, name: 'Naan' }], couponCode: 'WELCOME10', status: 'PENDING' },
@@ -409,7 +553,7 @@ describe('migrateOfflineOrders and recountPending', () => {
 
   it('queues each old-format order once, with a payment after a completed one, and only while no queue existed', async () => {
     localStorage.setItem('offline_orders_queue', JSON.stringify(records));
-    const s = await setup(undefined, true, freshKept(localStorage));
+    const s = await setupRunner(undefined, true, freshKept(localStorage));
     await s.runner.migrateOfflineOrders();
     expect(await s.queue()).toEqual([
       {
@@ -430,14 +574,14 @@ describe('migrateOfflineOrders and recountPending', () => {
   it('adds nothing when the older version kept a queue, even an empty one', async () => {
     localStorage.setItem('offline_orders_queue', JSON.stringify(records));
     localStorage.setItem('offline_sync_queue', '[]');
-    const s = await setup(undefined, true, freshKept(localStorage));
+    const s = await setupRunner(undefined, true, freshKept(localStorage));
     await s.runner.migrateOfflineOrders();
     expect(await s.queue()).toEqual([]);
   });
 
   it('stores nothing when a record cannot be converted', async () => {
     localStorage.setItem('offline_orders_queue', JSON.stringify([{ id: 'o1', tableId: 't1' }]));
-    const s = await setup(undefined, true, freshKept(localStorage));
+    const s = await setupRunner(undefined, true, freshKept(localStorage));
     await s.runner.migrateOfflineOrders();
     expect(await s.queue()).toEqual([]);
     expect(s.log.error).toHaveBeenCalledWith('Migration error for old queue:', expect.stringContaining('order o1 has no list of items'));
