@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Offline queue replay and order placement, in Debian's Chromium against the local back-office:
-//  - replay: 5,000 queued entries of all eleven types sent by the app's sync runner, in entries/s,
-//    against the same calls made straight from Node over HTTP (the baseline of the same run), with
+//  - replay: 5,000 queued entries of all eleven types sent by the app's sync runner (in batches of
+//    calls), in entries/s, against the same calls made one by one straight from Node over HTTP (the
+//    baseline of the same run), with
 //    a 100-entry queue beside it to show whether the cost per entry grows with the queue, and the
 //    same calls made by a bare loop in the same page, which shows what the browser itself adds
 //    per call (preflights included) apart from what the runner adds;
