@@ -39,6 +39,8 @@ export interface SyncApi {
 
 /** The most calls one batch carries; the service refuses a larger one. */
 export const BATCH_SIZE = 100;
+/** The most text one batch carries, well under the service's 5 MiB body limit: orders may hold hundreds of lines. */
+export const BATCH_TEXT = 1_000_000;
 
 export interface SyncEnv {
   api: SyncApi;
@@ -355,7 +357,8 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
    * Sends a group of entries as one batch; the outcomes of the first entries, ending at the
    * first 'stop' when there is one. None at all when the service does not take batches.
    */
-  async function sendBatch(group: Sending[]): Promise<Outcome[]> {
+  async function sendBatch(all: Sending[]): Promise<Outcome[]> {
+    const group = fitting(all);
     const calls = group.flatMap((sending) => (sending.call ? [sending.call] : []));
     let results: CallResult[] = [];
     if (calls.length > 0) {
@@ -396,6 +399,19 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
   }
 
   const groupSize = () => (oneByOne ? 1 : BATCH_SIZE);
+
+  /** The first entries whose calls fit in one batch's text; at least one, whatever its size. */
+  function fitting(group: Sending[]): Sending[] {
+    let text = 0;
+    let count = 0;
+    for (const sending of group) {
+      const size = sending.call ? JSON.stringify(sending.call).length : 0;
+      if (count > 0 && text + size > BATCH_TEXT) break;
+      text += size;
+      count += 1;
+    }
+    return group.slice(0, count);
+  }
 
   function prepare(head: StoredEntry[], map: RunIdMap): Sending[] {
     return head.map((stored) => {

@@ -3,6 +3,7 @@ import { browserQueueEnv, enqueueOperation } from '../../sync/offlineQueue';
 import type { SyncEntryType, SyncQueueEntry } from '../../lib/types';
 import {
   BATCH_SIZE,
+  BATCH_TEXT,
   createSyncRunner,
   isPermanentSyncError,
   substituteIds,
@@ -482,6 +483,15 @@ describe('runSync: batches', () => {
     expect(s.service.batches).toEqual([BATCH_SIZE, BATCH_SIZE, 50]);
     expect(s.service.calls).toEqual(deletions(BATCH_SIZE * 2 + 50).map(([, p]) => `removeTable ${String(p.id)}`));
     expect(s.states.filter((st) => st.syncing).map((st) => st.pending).slice(1, 4)).toEqual([150, 50, 0]);
+    expect(await s.queue()).toEqual([]);
+  });
+
+  it('cuts a batch before the calls outgrow its text, however few they are', async () => {
+    const note = 'x'.repeat(BATCH_TEXT * 0.4);
+    const s = await setupRunner([1, 2, 3].map((n) => ['CREATE_ORDER', { ...order(`u-${n}`, 't1'), note }]));
+    await s.runner.runSync();
+    expect(s.service.batches).toEqual([2, 1]);
+    expect(s.service.calls.map((c) => c.split(' ').slice(0, 2).join(' '))).toEqual(['createOrder u-1', 'createOrder u-2', 'createOrder u-3']);
     expect(await s.queue()).toEqual([]);
   });
 
