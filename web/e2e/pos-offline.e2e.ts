@@ -91,10 +91,10 @@ describe('the road of one order offline', () => {
     const { page } = await offlinePos();
     await placeFor(page, '5', ['Masala Chai', 'Fresh Lime Soda']);
     let lost = 0;
-    await page.route(/\/api\/orders$/, async (route) => {
-      if (route.request().method() === 'POST' && lost === 0) {
+    await page.route(/\/api\/sync\/batch$/, async (route) => {
+      if (lost === 0) {
         lost++;
-        await route.fetch(); // the service commits the order...
+        await route.fetch(); // the service commits the order the batch carries...
         await route.abort('connectionreset'); // ...but the page never hears of it
       } else {
         await route.continue();
@@ -122,9 +122,16 @@ describe('the road of one order offline', () => {
     await completeFromCart(page, '10');
     expect(await queueLength(page)).toBe(3);
 
+    // The first batch is taken up to its first call (the table), as when the service stops
+    // after a failure; the next one gets no answer, so the run ends with the order queued.
     let refused = 0;
-    await page.route(/\/api\/orders$/, async (route) => {
-      if (route.request().method() === 'POST' && refused === 0) {
+    let batches = 0;
+    await page.route(/\/api\/sync\/batch$/, async (route) => {
+      batches++;
+      if (batches === 1) {
+        const { calls } = route.request().postDataJSON() as { calls: unknown[] };
+        await route.fulfill({ response: await route.fetch({ postData: JSON.stringify({ calls: calls.slice(0, 1) }) }) });
+      } else if (refused === 0) {
         refused++;
         await route.abort('connectionreset');
       } else {
