@@ -1,11 +1,10 @@
 #!/usr/bin/env node
 // Offline queue replay and order placement, in Debian's Chromium against the local back-office:
 //  - replay: 5,000 queued entries of all eleven types sent by the app's sync runner (in batches of
-//    calls), in entries/s, against the same calls made one by one straight from Node over HTTP (the
-//    baseline of the same run), with
-//    a 100-entry queue beside it to show whether the cost per entry grows with the queue, and the
-//    same calls made by a bare loop in the same page, which shows what the browser itself adds
-//    per call (preflights included) apart from what the runner adds;
+//    calls), in entries/s, against the same calls made one by one straight from Node over HTTP
+//    (the baseline of the same run), with a 100-entry queue beside it to show whether the cost per
+//    entry grows with the queue, and the same calls made one by one by a bare loop in the same
+//    page, which shows what the browser itself costs per call (preflights included);
 //  - click-to-bill: "Place Order"/"Update Order" click to the draft bill on screen, median of 20,
 //    against the two requests the placement needs (create, read back) made from the same page.
 // Figures are printed, goals reported, nothing asserted.
@@ -250,7 +249,7 @@ async function main() {
   console.log(`  direct HTTP, ${ENTRIES}: ${directRate.toFixed(0)} entries/s (${direct.seconds.toFixed(2)} s, ${direct.refused} refused)`);
   console.log(`  bare loop in page : ${inPageRate.toFixed(0)} entries/s (${inPage.seconds.toFixed(2)} s, ${inPage.refused} refused)`);
   console.log(`  ratio app/direct  : ${(appRate / directRate).toFixed(2)}   goal >= ${GOAL_RATIO}: ${appRate / directRate >= GOAL_RATIO ? 'met' : 'NOT met'}`);
-  console.log(`  ratio app/bare loop in page: ${(appRate / inPageRate).toFixed(2)} (what the runner costs beyond the browser's own cost per call)`);
+  console.log(`  ratio app/bare loop in page: ${(appRate / inPageRate).toFixed(2)} (the app's batches against the same calls one by one from the same page)`);
   console.log(`  load average (1, 5, 15 min): ${loadAtStart.map((v) => v.toFixed(2)).join(' ')} before the replays, ${loadAtEnd.map((v) => v.toFixed(2)).join(' ')} after`);
   console.log(`click to draft bill (median of ${CLICKS}, online, loopback)`);
   console.log(`  order screen    : ${clickMedian.toFixed(1)} ms (min ${Math.min(...timings).toFixed(1)}, max ${Math.max(...timings).toFixed(1)})`);
