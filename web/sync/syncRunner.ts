@@ -387,7 +387,7 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
       const result = results[next++];
       // The service stopped before this call (after a refusal for good, the next batch goes
       // on from here); a batch with no result at all ends the run.
-      if (!result) return next === 1 ? [{ kind: 'stop' }] : outcomes;
+      if (!result) return results.length === 0 ? [...outcomes, { kind: 'stop' }] : outcomes;
       const outcome: Outcome =
         result.status >= 200 && result.status <= 299
           ? { kind: 'sent', answer: { data: result.body } }

@@ -508,13 +508,18 @@ describe('runSync: batches', () => {
     expect(await s.idMap()).toEqual([['u-t', 's101']]);
   });
 
-  it('settles nothing on a batch answer it cannot read', async () => {
+  it.each([
+    ['it cannot read', { results: 'none' }, ['Sync error for batch:', 'unreadable batch answer']],
+    ['without a result', { results: [] }, null],
+  ])('settles nothing on a batch answer %s, and ends the run', async (_name, data, logged) => {
     const s = await setupRunner(deletions(2));
-    s.env.api = { ...s.env.api, batch: async () => ({ data: { results: 'none' } }) };
+    let batches = 0;
+    s.env.api = { ...s.env.api, batch: async () => ((batches += 1), { data }) };
     const runner = createSyncRunner(s.env);
     await runner.runSync();
     expect(await s.queue()).toHaveLength(2);
-    expect(s.log.error).toHaveBeenCalledWith('Sync error for batch:', 'unreadable batch answer');
+    expect(batches).toBe(1);
+    if (logged) expect(s.log.error).toHaveBeenCalledWith(...logged);
   });
 
   it('asks a service without the batch call once, then sends one call at a time', async () => {
