@@ -498,14 +498,14 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
     publish({ syncing: true });
     try {
       // Read now, inside the run: a run of another page may have sent entries and mapped ids.
-      const [first, pairs] = await kept.change(async (tx) => {
-        const read = await Promise.all([queueHead(tx, groupSize()), readIdMap(tx)]);
+      const [first, pairs, waiting] = await kept.change(async (tx) => {
+        const read = await Promise.all([queueHead(tx, groupSize()), readIdMap(tx), queueLength(tx)]);
         markSending(tx, read[0]);
         return read;
       });
       const map: RunIdMap = { pairs, index: indexIds(pairs) };
       let processed = 0;
-      let pending = await kept.read(queueLength);
+      let pending = waiting;
       let group = first;
       // The previous group's settlement, written to the disk while this group's call is made:
       // entries still leave the queue in order, and a run stops at the first that could not.
