@@ -2,6 +2,7 @@ import axios, { AxiosError, AxiosHeaders } from 'axios';
 import { API_BASE_URL } from '../lib/config';
 import { getToken } from '../lib/authToken';
 import { useAppStore } from '../store/appStore';
+import { isServiceBody } from './answers';
 import { reloadAtLogin } from './pageReload';
 
 /** Percent-encodes every value; members left undefined or null are not sent. Keeps insertion order. */
@@ -61,6 +62,14 @@ function signOutAndReload(): void {
 }
 
 api.interceptors.response.use((response) => {
+  // A 2xx that is not JSON came from something in the way (a portal, a proxy), not the
+  // service: the call and the terminal count as unanswered, as on a lost connection.
+  if (!isServiceBody(response.data)) {
+    answerObserver?.noAnswer();
+    const config = response.config;
+    if (config.headers instanceof AxiosHeaders) config.headers.delete('Authorization');
+    return Promise.reject(new AxiosError('The answer was not the service\'s', AxiosError.ERR_BAD_RESPONSE, config, response.request));
+  }
   answerObserver?.answered();
   return response;
 }, (error: unknown) => {

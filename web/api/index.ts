@@ -1,4 +1,19 @@
 export { api, apiErrorMessage, apiErrorStatus, describeApiError } from './client';
+export {
+  expectAnswer,
+  isCategoryList,
+  isCouponList,
+  isMenuItemList,
+  isNotTheAnswer,
+  isOrder,
+  isOrderOf,
+  isPaidOrderOf,
+  isRestaurant,
+  isTableList,
+  isValidCoupon,
+  NotTheAnswer,
+  serviceReason,
+} from './answers';
 export { authApi } from './authApi';
 export { orderApi } from './orderApi';
 export { tableApi } from './tableApi';

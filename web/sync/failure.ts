@@ -1,4 +1,5 @@
 // Reading a failed service call without touching its request (headers carry the token).
+import { isNotTheAnswer } from '../api/answers';
 
 interface AnsweredFailure {
   response?: { status?: unknown; data?: unknown };
@@ -40,10 +41,12 @@ export function describeFailure(error: unknown): string {
 }
 
 /**
- * A call that got no answer at all (the network failed or it timed out), as opposed to one
- * the service refused: such a call may still have reached the service.
+ * A call that got no answer at all (the network failed or it timed out, or what answered was
+ * not the service's answer), as opposed to one the service refused: such a call may still
+ * have reached the service.
  */
 export function isNoAnswer(error: unknown): boolean {
+  if (isNotTheAnswer(error)) return true;
   if (typeof error !== 'object' || error === null || failureStatus(error) !== undefined) return false;
   return 'isAxiosError' in error || 'request' in error || 'config' in error;
 }

@@ -1,6 +1,16 @@
 // Placing, updating, completing and moving an order, online and offline: the one road every
 // screen takes, so the order body, the offline records, the copies and the queue stay in step.
-import { apiErrorMessage, orderApi, type BilledPayment, type NewOrder, type NewOrderLine } from '../api';
+import {
+  isOrder,
+  isOrderOf,
+  isPaidOrderOf,
+  NotTheAnswer,
+  orderApi,
+  serviceReason,
+  type BilledPayment,
+  type NewOrder,
+  type NewOrderLine,
+} from '../api';
 import { saveOrderLocally } from '../lib/desktop';
 import { buildOfflineOrder, computeOrderTotals, currentOrderIdOf, pricePaise, readNumber } from '../lib/pricing';
 import type { ListableStorage } from '../lib/storage';
@@ -8,7 +18,7 @@ import { withTableState } from '../lib/tables';
 import type { BaseLine, BillOrder, CartLine, OfflineOrder, Order, Restaurant, SyncQueueEntry, Table, User } from '../lib/types';
 import { isOnline } from './connection';
 import { droppedIn, type DroppedEntry } from './droppedEntries';
-import { describeFailure, failureMessageText, failureStatus, isNoAnswer } from './failure';
+import { describeFailure, failureStatus, isNoAnswer } from './failure';
 import { COPY_PREFIX, knownOrder, pruneOrderCopies, rememberOrder, writeLocalCopy } from './localCopies';
 import { findOfflineOrder, orderRecords, type OrderRecords } from './offlineOrders';
 import { browserQueueEnv, keepOfflineChange, paymentPayload, readSyncQueue, type QueueEnv, type SyncPayloads } from './offlineQueue';
@@ -134,6 +144,19 @@ async function isPaidHere(env: OrderFlowEnv, orderId: string): Promise<boolean> 
   return (await findOfflineOrder(orderId, env.queue.kept))?.status === 'COMPLETED';
 }
 
+/** The order asked for by `orderId`, read from the service; anything else fails as no answer. */
+async function readOrder(env: OrderFlowEnv, restaurantId: string | null | undefined, orderId: string): Promise<Order> {
+  const { data } = await env.api.findOne(orderId);
+  if (!isOrderOf(data, idsOf(env, restaurantId, orderId))) throw new NotTheAnswer('the order asked for');
+  return data;
+}
+
+/** The ids an order goes by here: the one asked with and, once read, the service's own. */
+function idsOf(env: OrderFlowEnv, restaurantId: string | null | undefined, orderId: string): string[] {
+  const known = knownOrder(restaurantId, orderId, env.queue.storage);
+  return known ? [orderId, String(known.id)] : [orderId];
+}
+
 function keepCopy(env: OrderFlowEnv, restaurantId: string | null | undefined, order: Order, otherIds: string[] = []): void {
   try {
     rememberOrder(restaurantId, order, otherIds, env.queue.storage);
@@ -169,7 +192,7 @@ export async function loadOrder(
 ): Promise<LoadedOrder | null> {
   if (env.isOnline() && !(await hasQueuedEdit(env, orderId))) {
     try {
-      const { data } = await env.api.findOne(orderId);
+      const data = await readOrder(env, restaurantId, orderId);
       keepCopy(env, restaurantId, data, [orderId]);
       return { source: 'service', order: data };
     } catch (error) {
@@ -194,12 +217,20 @@ export interface Placement {
 
 export type Placed =
   | { mode: 'online'; bill: BillOrder }
-  | { mode: 'offline'; bill: OfflineOrder; tables: Table[] }
-  /** The service, or this terminal, refused the change; `message` says why. */
+  /** Kept for the queue; `unanswered` when it went online first and got no answer. */
+  | { mode: 'offline'; bill: OfflineOrder; tables: Table[]; unanswered?: true }
+  /** The order stands otherwise than this cart (taken or paid meanwhile); `message` says how. */
   | { mode: 'refused'; message: string }
-  | { mode: 'failed' };
+  /** Not placed; `message` is the service's reason when it gave one. */
+  | { mode: 'failed'; message?: string };
 
 export const PAID_ORDER_MESSAGE = 'This order has already been paid';
+
+/** Told when a placement or payment got no answer and was kept for the queue instead. */
+export const UNANSWERED_ORDER_TEXT =
+  'The service did not answer: the order is kept on this terminal and will be sent when the connection returns.';
+export const UNANSWERED_PAYMENT_TEXT =
+  'The service did not answer: the payment is kept on this terminal and will be sent when the connection returns.';
 
 const now = () => new Date().toISOString();
 
@@ -228,16 +259,22 @@ async function placeOnline(env: OrderFlowEnv, p: Placement): Promise<Placed> {
   if (edit) Object.assign(body, { id: edit.orderId, editId: edit.editId, baseItems: edit.baseItems, online: true });
   let placed: Order;
   try {
-    placed = (await env.api.create(body)).data;
+    const { data } = await env.api.create(body);
+    // Only the order itself says it was placed; any other 200 is as good as none.
+    if (!isOrder(data)) throw new NotTheAnswer('the order placed');
+    placed = data;
   } catch (error) {
     env.log.error('Failed to place order:', describeFailure(error));
     // It may have arrived: the retake goes through the queue as the very same order and edit.
-    if (edit && isNoAnswer(error)) return placeAndLogOffline(env, p, edit);
-    const message = failureStatus(error) === 409 ? failureMessageText(error) : '';
-    return message ? { mode: 'refused', message } : { mode: 'failed' };
+    if (edit && isNoAnswer(error)) {
+      const kept = await placeAndLogOffline(env, p, edit);
+      return kept.mode === 'offline' ? { ...kept, unanswered: true } : kept;
+    }
+    const message = serviceReason(error);
+    return failureStatus(error) === 409 && message ? { mode: 'refused', message } : { mode: 'failed', message };
   }
   try {
-    placed = (await env.api.findOne(placed.id)).data;
+    placed = await readOrder(env, p.restaurantId, String(placed.id));
   } catch (error) {
     // The service holds the order: show what it answered rather than invite a second placement.
     env.log.warn('Order placed; reading it back failed, showing the placement answer:', describeFailure(error));
@@ -357,10 +394,12 @@ export interface Completion {
 
 export type Completed =
   | { mode: 'online'; finalBill: BillOrder }
-  | { mode: 'offline'; finalBill: BillOrder; tables: Table[] }
+  /** Kept for the queue; `unanswered` when it went online first and got no answer. */
+  | { mode: 'offline'; finalBill: BillOrder; tables: Table[]; unanswered?: true }
   /** The order no longer comes to what was billed: nothing was recorded; `current` is its bill now. */
   | { mode: 'refused'; message: string; current: BillOrder | null }
-  | { mode: 'failed' };
+  /** Not paid; `message` is the service's reason when it gave one. */
+  | { mode: 'failed'; message?: string };
 
 function offlineFinalBill(env: OrderFlowEnv, c: Completion, record: OfflineOrder | null): BillOrder | null {
   if (c.billOrder && c.billOrder.id === c.orderId) return { ...c.billOrder, status: 'COMPLETED', isFinalBill: true, isDraft: false };
@@ -396,7 +435,7 @@ async function completeOffline(env: OrderFlowEnv, c: Completion): Promise<Comple
 
 async function currentBill(env: OrderFlowEnv, c: Completion): Promise<BillOrder | null> {
   try {
-    const { data } = await env.api.findOne(c.orderId);
+    const data = await readOrder(env, c.restaurantId, c.orderId);
     keepCopy(env, c.restaurantId, data, [c.orderId]);
     return { ...data, tableName: c.tableName, timestamp: now(), isDraft: true };
   } catch (error) {
@@ -415,15 +454,22 @@ export async function completeOrder(env: OrderFlowEnv, c: Completion): Promise<C
   const billed = c.billed ?? (c.billOrder?.id === c.orderId ? billedOf(c.billOrder) : known ? billedOf(known) : undefined);
   let answer: Order;
   try {
-    answer = (await env.api.completePayment(c.orderId, billed)).data;
+    const { data } = await env.api.completePayment(c.orderId, billed);
+    // Only that order, completed, says it was paid; any other 200 is as good as none.
+    if (!isPaidOrderOf(data, [c.orderId, known?.id === undefined ? null : String(known.id)])) throw new NotTheAnswer('the order paid');
+    answer = data;
   } catch (error) {
     env.log.error('Failed to complete order:', describeFailure(error));
     // It may have arrived: the payment is queued for this order and sent again, never twice.
-    if (isNoAnswer(error)) return completeOffline(env, c);
-    if (failureStatus(error) === 409) {
-      return { mode: 'refused', message: failureMessageText(error) || 'Failed to complete order.', current: await currentBill(env, c) };
+    if (isNoAnswer(error)) {
+      const kept = await completeOffline(env, c);
+      return kept.mode === 'offline' ? { ...kept, unanswered: true } : kept;
     }
-    return { mode: 'failed' };
+    const message = serviceReason(error);
+    if (failureStatus(error) === 409) {
+      return { mode: 'refused', message: message ?? 'Failed to complete order.', current: await currentBill(env, c) };
+    }
+    return { mode: 'failed', message };
   }
   keepCopy(env, c.restaurantId, answer, [c.orderId]);
   const finalBill: BillOrder = { ...answer, tableName: c.tableName, timestamp: now(), isFinalBill: true };
@@ -462,7 +508,9 @@ export async function transferOrder(
     return { outcome: 'moved' };
   } catch (error) {
     env.log.error('Failed to transfer table:', describeFailure(error));
-    return { outcome: 'failed', message: apiErrorMessage(error) };
+    // Unanswered, it is the offline case: a move is made only while the service answers.
+    if (isNoAnswer(error)) return { outcome: 'offline' };
+    return { outcome: 'failed', message: serviceReason(error) };
   }
 }
 

@@ -6,7 +6,17 @@ import type { BillOrder, Table } from '../../lib/types';
 import { BillDocument } from '../../print/BillDocument';
 import { useAppStore } from '../../store/appStore';
 import { keptOrTold } from '../../sync/keptStore';
-import { billedOf, billedOfCart, browserOrderFlowEnv, completeOrder, loadOrder, placeOrder, transferOrder } from '../../sync/orderFlow';
+import {
+  billedOf,
+  billedOfCart,
+  browserOrderFlowEnv,
+  completeOrder,
+  loadOrder,
+  placeOrder,
+  transferOrder,
+  UNANSWERED_ORDER_TEXT,
+  UNANSWERED_PAYMENT_TEXT,
+} from '../../sync/orderFlow';
 import { CartPanel } from './CartPanel';
 import { MenuGrid } from './MenuGrid';
 import { OccupiedTableDialog } from './OccupiedTableDialog';
@@ -123,7 +133,8 @@ export default function PosPage() {
       );
       if (!placed) return;
       if (placed.mode === 'failed') {
-        alert('Failed to place order.');
+        // The cart and the coupon stay, so the person can mend what the service named.
+        alert(placed.message ?? 'Failed to place order.');
         return;
       }
       if (placed.mode === 'refused') {
@@ -140,6 +151,7 @@ export default function PosPage() {
       setIsKot(false);
       setDocumentOpen(true);
       if (placed.mode === 'offline') reloadCart();
+      if (placed.mode === 'offline' && placed.unanswered) alert(UNANSWERED_ORDER_TEXT);
     } finally {
       setBusy(false);
     }
@@ -176,7 +188,7 @@ export default function PosPage() {
       );
       if (!done) return;
       if (done.mode === 'failed') {
-        alert('Failed to complete order.');
+        alert(done.message ?? 'Failed to complete order.');
         return;
       }
       if (done.mode === 'refused') {
@@ -196,6 +208,7 @@ export default function PosPage() {
       setBillOrder(done.finalBill);
       setIsKot(false);
       setDocumentOpen(true);
+      if (done.mode === 'offline' && done.unanswered) alert(UNANSWERED_PAYMENT_TEXT);
     } finally {
       setBusy(false);
     }
@@ -210,7 +223,7 @@ export default function PosPage() {
       return;
     }
     if (moved.outcome === 'failed') {
-      alert('Failed to transfer table.');
+      alert(moved.message ?? 'Failed to transfer table.');
       return;
     }
     setTransferOpen(false);

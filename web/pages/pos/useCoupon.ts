@@ -1,7 +1,8 @@
 import { useCallback, useState } from 'react';
-import { apiErrorMessage, couponApi } from '../../api';
+import { couponApi, isValidCoupon, serviceReason } from '../../api';
 import { couponPercentFromOrder, readNumber } from '../../lib/pricing';
 import { isOnline } from '../../sync/connection';
+import { isNoAnswer } from '../../sync/failure';
 import { checkCouponOffline } from '../../sync/localCopies';
 
 export interface CouponState {
@@ -49,7 +50,7 @@ export function useCoupon(restaurantId: string | null | undefined) {
       return;
     }
     if (!restaurantId) return;
-    if (!isOnline()) {
+    const checkOffline = () => {
       const found = checkCouponOffline(restaurantId, code);
       if (!found) {
         setCoupon((current) => ({ ...current, error: 'Invalid coupon or offline cache empty.' }));
@@ -61,27 +62,42 @@ export function useCoupon(restaurantId: string | null | undefined) {
         percent: readNumber(found.discountPercentage),
         success: `Coupon ${found.code} validated successfully offline!`,
       }));
+    };
+    if (!isOnline()) {
+      checkOffline();
       return;
     }
+    let answer: unknown;
     try {
-      const { data } = await couponApi.validate(code, restaurantId);
-      if (!data) throw new Error('empty answer');
-      setCoupon((current) => ({
-        ...current,
-        appliedCode: data.code,
-        percent: readNumber(data.discountPercentage),
-        error: '',
-        success: `Coupon ${data.code} applied successfully!`,
-      }));
+      answer = (await couponApi.validate(code, restaurantId)).data;
     } catch (error) {
+      // Only the service refuses a code; a check that got no answer is made against the copy.
+      if (isNoAnswer(error)) {
+        checkOffline();
+        return;
+      }
       setCoupon((current) => ({
         ...current,
         appliedCode: '',
         percent: 0,
         success: '',
-        error: apiErrorMessage(error) ?? 'Invalid coupon code.',
+        error: serviceReason(error) ?? 'Invalid coupon code.',
       }));
+      return;
     }
+    // Anything but the coupon is not the service's verdict either.
+    if (!isValidCoupon(answer)) {
+      checkOffline();
+      return;
+    }
+    const valid = answer;
+    setCoupon((current) => ({
+      ...current,
+      appliedCode: valid.code,
+      percent: readNumber(valid.discountPercentage),
+      error: '',
+      success: `Coupon ${valid.code} applied successfully!`,
+    }));
   }, [coupon.input, restaurantId]);
 
   return { coupon, type, apply, reset, fromOrder };

@@ -1,5 +1,16 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { couponApi, menuApi, restaurantApi, tableApi } from '../../api';
+import {
+  couponApi,
+  expectAnswer,
+  isCategoryList,
+  isCouponList,
+  isMenuItemList,
+  isRestaurant,
+  isTableList,
+  menuApi,
+  restaurantApi,
+  tableApi,
+} from '../../api';
 import type { Category, MenuItem, Restaurant, Table } from '../../lib/types';
 import { COPY_PREFIX, copySource, itemsInCategory, loadWithLocalCopy } from '../../sync/localCopies';
 import { tablesFetched } from '../../sync/orderFlow';
@@ -9,7 +20,10 @@ export interface ReloadOptions {
   onTablesShown?: () => void;
 }
 
-/** The screen's lists, loaded through the local copies of the user's restaurant. */
+/**
+ * The screen's lists, loaded through the local copies of the user's restaurant. A read answered
+ * with anything but the list asked for fails like one with no answer: the copies are shown.
+ */
 export function usePosLists(restaurantId: string | null | undefined, categoryFilter: string, userKey: unknown) {
   const [restaurant, setRestaurant] = useState<Restaurant | null>(null);
   const [categories, setCategories] = useState<Category[]>([]);
@@ -28,12 +42,12 @@ export function usePosLists(restaurantId: string | null | undefined, categoryFil
         variant: 'copy-only',
         failureText: 'Failed to fetch online POS data, loading cache...',
         sources: [
-          copySource(COPY_PREFIX.restaurant, () => restaurantApi.getById(restaurantId), setRestaurant),
-          copySource(COPY_PREFIX.categories, () => menuApi.getCategories(restaurantId), setCategories),
-          copySource(COPY_PREFIX.menuItems, () => menuApi.getItems(restaurantId), (data: MenuItem[]) =>
+          copySource(COPY_PREFIX.restaurant, () => expectAnswer(restaurantApi.getById(restaurantId), isRestaurant, 'the restaurant'), setRestaurant),
+          copySource(COPY_PREFIX.categories, () => expectAnswer(menuApi.getCategories(restaurantId), isCategoryList, 'the categories'), setCategories),
+          copySource(COPY_PREFIX.menuItems, () => expectAnswer(menuApi.getItems(restaurantId), isMenuItemList, 'the menu'), (data: MenuItem[]) =>
             setMenuItems(itemsInCategory(data, filter)),
           ),
-          copySource(COPY_PREFIX.tables, () => tableApi.findAll(restaurantId).then((answer) => {
+          copySource(COPY_PREFIX.tables, () => expectAnswer(tableApi.findAll(restaurantId), isTableList, 'the tables').then((answer) => {
             void tablesFetched(restaurantId, answer.data);
             return answer;
           }), (data: Table[]) => {
@@ -45,7 +59,7 @@ export function usePosLists(restaurantId: string | null | undefined, categoryFil
         ],
         storeOnly: {
           prefix: COPY_PREFIX.coupons,
-          fetch: () => couponApi.findAll(restaurantId),
+          fetch: () => expectAnswer(couponApi.findAll(restaurantId), isCouponList, 'the coupons'),
           failureText: 'Failed to pre-cache coupons in POS:',
         },
       });

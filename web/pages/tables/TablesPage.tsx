@@ -1,7 +1,7 @@
 import { Plus } from 'lucide-react';
 import { useMemo, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
-import { apiErrorMessage, describeApiError, tableApi } from '../../api';
+import { describeApiError, serviceReason, tableApi } from '../../api';
 import { isOnline } from '../../sync/connection';
 import { isNoAnswer } from '../../sync/failure';
 import { keptOrTold } from '../../sync/keptStore';
@@ -12,7 +12,7 @@ import type { BillOrder, Table } from '../../lib/types';
 import { BillDocument } from '../../print/BillDocument';
 import { useAppStore } from '../../store/appStore';
 import { browserQueueEnv, idPayload, keepOfflineChange, tablePayload, type OfflineChange } from '../../sync/offlineQueue';
-import { billedOf, browserOrderFlowEnv, completeOrder, loadOrder, transferOrder } from '../../sync/orderFlow';
+import { billedOf, browserOrderFlowEnv, completeOrder, loadOrder, transferOrder, UNANSWERED_PAYMENT_TEXT } from '../../sync/orderFlow';
 import { FloorOccupiedDialog } from './FloorOccupiedDialog';
 import { FloorTransferDialog } from './FloorTransferDialog';
 import { NewTableDialog } from './NewTableDialog';
@@ -80,7 +80,7 @@ export default function TablesPage() {
       );
       if (!done) return;
       if (done.mode === 'failed') {
-        alert('Failed to finalize order');
+        alert(done.message ?? 'Failed to finalize order');
         return;
       }
       if (done.mode === 'refused') {
@@ -96,7 +96,7 @@ export default function TablesPage() {
         alert('Order finalized successfully!');
       } else {
         setTables(done.tables);
-        alert('Order finalized successfully (Offline Queue)!');
+        alert(done.unanswered ? UNANSWERED_PAYMENT_TEXT : 'Order finalized successfully (Offline Queue)!');
       }
     } finally {
       completing.current = false;
@@ -168,7 +168,7 @@ export default function TablesPage() {
         if (isNoAnswer(error)) {
           if (await addOffline()) finishNewTable();
         } else {
-          alert(apiErrorMessage(error) ?? 'Failed to create table');
+          alert(serviceReason(error) ?? 'Failed to create table');
         }
         return;
       }
@@ -181,11 +181,13 @@ export default function TablesPage() {
 
   const deleteTable = async (table: Table) => {
     if (!confirm('Are you sure you want to delete this table?')) return;
-    if (!isOnline()) {
-      await keepTables(
+    const removeOffline = () =>
+      keepTables(
         tables.filter((t) => t.id !== table.id),
         (change) => change.enqueue('DELETE_TABLE', idPayload(table.id)),
       );
+    if (!isOnline()) {
+      await removeOffline();
       return;
     }
     try {
@@ -193,7 +195,9 @@ export default function TablesPage() {
       void reloadTables();
     } catch (error) {
       console.error('Failed to delete table:', describeApiError(error));
-      alert('Failed to delete table');
+      // Unanswered, it may have been made: queued, a repeat of a deletion changes nothing.
+      if (isNoAnswer(error)) await removeOffline();
+      else alert(serviceReason(error) ?? 'Failed to delete table');
     }
   };
 

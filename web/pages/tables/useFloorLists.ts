@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from 'react';
-import { restaurantApi, tableApi } from '../../api';
+import { expectAnswer, isRestaurant, isTableList, restaurantApi, tableApi } from '../../api';
 import type { Restaurant, Table } from '../../lib/types';
 import { COPY_PREFIX, copySource, loadWithLocalCopy } from '../../sync/localCopies';
 import { tablesFetched } from '../../sync/orderFlow';
@@ -25,7 +25,7 @@ export function useFloorLists(restaurantId: string | null | undefined, userKey: 
         copySource(
           COPY_PREFIX.tables,
           () =>
-            tableApi.findAll(restaurantId).then((answer) => {
+            expectAnswer(tableApi.findAll(restaurantId), isTableList, 'the tables').then((answer) => {
               void tablesFetched(restaurantId, asList(answer.data));
               return answer;
             }),
@@ -43,7 +43,7 @@ export function useFloorLists(restaurantId: string | null | undefined, userKey: 
       restaurantId,
       variant: 'copy-first',
       failureText: 'Failed to fetch restaurant details:',
-      sources: [copySource(COPY_PREFIX.restaurant, () => restaurantApi.getById(restaurantId), setRestaurant)],
+      sources: [copySource(COPY_PREFIX.restaurant, () => expectAnswer(restaurantApi.getById(restaurantId), isRestaurant, 'the restaurant'), setRestaurant)],
     });
   }, [reloadTables, restaurantId, userKey]);
 

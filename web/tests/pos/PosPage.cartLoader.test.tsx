@@ -4,6 +4,7 @@ import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Order, Table } from '../../lib/types';
 import { useAppStore } from '../../store/appStore';
+import { rememberOrder } from '../../sync/localCopies';
 import { drainTasks } from '../keptFixture';
 
 const answers = vi.hoisted(() => ({ findOne: new Map<string, Promise<{ data: unknown }>>() }));
@@ -37,6 +38,8 @@ const order = (id: string, name: string, couponCode: string | null): Order => ({
   couponCode,
   totalAmount: 100,
   discountAmount: couponCode ? 10 : 0,
+  taxAmount: 5,
+  finalAmount: 105,
   items: [{ menuItemId: `m-${name}`, price: 50, quantity: 2, menuItem: { name } }],
 });
 
@@ -92,7 +95,7 @@ describe('cart loader', () => {
     expect(screen.queryByText('TEN')).toBeNull();
   });
 
-  it('reopens an order with its coupon percentage unrounded, and keeps the cart for an answer without items', async () => {
+  it('reopens an order with its coupon percentage unrounded; an answer without items is no answer', async () => {
     answers.findOne.set('o-1', Promise.resolve({ data: { ...order('o-1', 'Lassi', 'ODD'), totalAmount: 120, discountAmount: 10 } }));
     answers.findOne.set('o-2', Promise.resolve({ data: { id: 'o-2' } }));
     render(
@@ -115,6 +118,20 @@ describe('cart loader', () => {
       fireEvent.click(screen.getByTestId('table-tile-2'));
       await drainTasks();
     });
-    expect(useAppStore.getState().currentOrder.map((l) => l.name)).toEqual(['Lassi']);
+    // Nothing known of table 2's order here: its cart is empty, never table 1's lines.
+    expect(useAppStore.getState().currentOrder.map((l) => l.name)).toEqual([]);
+  });
+
+  it('an answer that is not the order asked for gives the order as last read here', async () => {
+    rememberOrder('r', order('o-2', 'Kulfi', null));
+    answers.findOne.set('o-1', Promise.resolve({ data: order('o-1', 'Lassi', null) }));
+    answers.findOne.set('o-2', Promise.resolve({ data: order('o-9', 'Halwa', null) }));
+    render(
+      <MemoryRouter initialEntries={[{ pathname: '/pos', state: { tableId: 't-2' } }]}>
+        <PosPage />
+      </MemoryRouter>,
+    );
+    await act(drainTasks);
+    await vi.waitFor(() => expect(useAppStore.getState().currentOrder.map((l) => l.name)).toEqual(['Kulfi']));
   });
 });

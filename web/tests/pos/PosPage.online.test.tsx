@@ -145,7 +145,6 @@ async function openTable(number: string) {
 }
 
 describe('refused calls', () => {
-  const refused = { status: 500, data: { message: 'database is locked' } };
   const cases: Array<{
     name: string;
     refuse: string;
@@ -200,11 +199,18 @@ describe('refused calls', () => {
     },
   ];
 
-  it.each(cases)('$name: a fixed alert, never the service text, and the screen as it was', async (c) => {
-    refusals.set(c.refuse, refused);
+  const bodies: Array<{ body: string; refusal: Refusal; shown?: string }> = [
+    { body: "the service's reason", refusal: { status: 400, data: { message: 'Coupon ODD is not valid' } }, shown: 'Coupon ODD is not valid' },
+    { body: 'a reason at a server error', refusal: { status: 500, data: { message: 'database is locked' } }, shown: 'database is locked' },
+    { body: "a proxy's page, no reason", refusal: { status: 502, data: '<html>Bad Gateway</html>' } },
+  ];
+  const rows = cases.flatMap((c) => bodies.map((b) => ({ ...c, ...b })));
+
+  it.each(rows)('$name, refused with $body: that reason, else a fixed alert, and the screen as it was', async (c) => {
+    refusals.set(c.refuse, c.refusal);
     await renderPos();
     await c.act();
-    expect(alerts).toEqual([c.alert]);
+    expect(alerts).toEqual([c.shown ?? c.alert]);
     expect(errorTexts()).toContain(c.console);
     expect(screen.queryByTestId('bill-document')).toBeNull();
     c.after();

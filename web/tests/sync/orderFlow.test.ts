@@ -237,6 +237,35 @@ describe('an online placement names its order and edit', () => {
     expect(placed.mode).toBe(mode);
     expect((await queue()).map((q) => [q.payload.id, q.payload.editId])).toEqual(queued);
   });
+
+  it.each([
+    { name: "a portal's page", data: '<html><body>Sign in to the Wi-Fi</body></html>' },
+    { name: 'an empty body', data: '' },
+    { name: 'a body that is not the order', data: { success: true } },
+    { name: 'an order without amounts', data: { id: 's1', items: [] } },
+  ])('answered with $name: as with no answer, queued under the same ids and told', async ({ data }) => {
+    const { env: e, logged } = env(true, { create: vi.fn(async () => ({ data }) as { data: Order }) });
+    const placed = await place(e, table(null), [paneer]);
+    expect(placed).toMatchObject({ mode: 'offline', unanswered: true, bill: { id: 'new-1', finalAmount: 262.5 } });
+    expect((await queue()).map((q) => [q.type, q.payload.id, q.payload.editId])).toEqual([['CREATE_ORDER', 'new-1', 'new-2']]);
+    expect(logged.map((b) => b.id)).toEqual(['new-1']);
+    expect(e.api.findOne).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    { name: 'a refusal for another reason', status: 400, message: 'Coupon ODD is not valid' },
+    { name: 'a refusal at a server error', status: 500, message: 'database is locked' },
+  ])("$name: failed with the service's reason, nothing queued", async ({ status, message }) => {
+    const { env: e } = env(true, { create: vi.fn().mockRejectedValue(refusal(status, { message })) });
+    expect(await place(e, table(null), [paneer])).toEqual({ mode: 'failed', message });
+    expect(await queue()).toEqual([]);
+  });
+
+  it('a read-back answered with another order shows the placement answer', async () => {
+    const { env: e } = env(true, { findOne: vi.fn(async () => ({ data: serviceOrder('s2', [roll]) })) });
+    const placed = await place(e, table(null), [paneer]);
+    expect(placed).toMatchObject({ mode: 'online', bill: { id: 's1', items: [{ menuItemId: 'm-paneer' }] } });
+  });
 });
 
 describe('a paid order takes no more lines', () => {
@@ -290,6 +319,33 @@ describe('completing online says what was billed', () => {
     const done = await completeOrder(e, completion());
     expect(done).toMatchObject({ mode: 'refused', message, current: { id: 's1', finalAmount: 787.5, isDraft: true } });
     expect([await queue(), logged]).toEqual([[], []]);
+  });
+
+  it.each([
+    { name: "a portal's page", data: '<html>Sign in</html>' },
+    { name: 'an empty body', data: '' },
+    { name: 'the order, still open', data: serviceOrder('s1', [paneer]) },
+    { name: 'another order, completed', data: serviceOrder('s2', [paneer], { status: 'COMPLETED' }) },
+  ])('a payment answered with $name: queued with the bill as after no answer, the bill at its amount', async ({ data }) => {
+    rememberOrder(R, serviceOrder('s1', [paneer]));
+    const { env: e, logged } = env(true, { completePayment: vi.fn(async () => ({ data }) as { data: Order }) });
+    const done = await completeOrder(e, completion());
+    expect(done).toMatchObject({ mode: 'offline', unanswered: true, finalBill: { id: 's1', status: 'COMPLETED', finalAmount: 262.5 } });
+    expect((await queue()).map((q) => [q.type, q.payload.id, q.payload.billedAmount])).toEqual([['COMPLETE_PAYMENT', 's1', 262.5]]);
+    expect(logged.map((b) => [b.id, b.isFinalBill])).toEqual([['s1', true]]);
+  });
+
+  it('a payment answered for the order under the id it was made with counts', async () => {
+    rememberOrder(R, serviceOrder('s1', [paneer]), ['u1']);
+    const { env: e } = env(true, { completePayment: vi.fn(async () => ({ data: serviceOrder('s1', [paneer], { status: 'COMPLETED' }) })) });
+    expect((await completeOrder(e, completion({ orderId: 'u1' }))).mode).toBe('online');
+    expect(await queue()).toEqual([]);
+  });
+
+  it("a refusal for another reason: failed with the service's reason, nothing queued", async () => {
+    const { env: e } = env(true, { completePayment: vi.fn().mockRejectedValue(refusal(404, { message: 'Order not found' })) });
+    expect(await completeOrder(e, completion())).toEqual({ mode: 'failed', message: 'Order not found' });
+    expect(await queue()).toEqual([]);
   });
 
   it('no answer: the payment is queued for the same order with the same bill, and the final bill shown', async () => {
@@ -364,10 +420,18 @@ describe('moving an order to another table', () => {
   it.each([
     { name: "the service's reason", error: refusal(409, { message: 'Table 6 is already occupied' }), message: 'Table 6 is already occupied' },
     { name: 'no reason in the body', error: refusal(502, '<html>proxy error</html>'), message: undefined },
-    { name: 'no answer at all', error: new AxiosError('Network Error', 'ERR_NETWORK'), message: undefined },
   ])('a refusal with $name gives that message and is logged', async ({ error, message }) => {
     const { env: e } = env(true, { transferTable: vi.fn().mockRejectedValue(error) });
     expect(await transferOrder(e, 'o-1', { id: 't-2', number: '2' })).toEqual({ outcome: 'failed', message });
     expect(e.log.error).toHaveBeenCalledWith('Failed to transfer table:', expect.any(String));
+  });
+
+  it('no answer at all is the offline case: nothing is moved here', async () => {
+    await keepQueue([
+      { id: 'q1', type: 'CREATE_ORDER', payload: { id: 'o-1', restaurantId: R, tableId: 't1', items: [], couponCode: null, editId: 'e1' }, timestamp: '' },
+    ]);
+    const { env: e } = env(true, { transferTable: vi.fn().mockRejectedValue(new AxiosError('Network Error', 'ERR_NETWORK')) });
+    expect(await transferOrder(e, 'o-1', { id: 't-2', number: '2' })).toEqual({ outcome: 'offline' });
+    expect((await queue()).map((q) => q.payload.tableId)).toEqual(['t1']);
   });
 });
