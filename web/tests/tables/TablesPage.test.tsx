@@ -8,10 +8,13 @@ import { api } from '../../api';
 import type { Order, Table } from '../../lib/types';
 import TablesPage from '../../pages/tables/TablesPage';
 import { useAppStore } from '../../store/appStore';
+import { connection } from '../../sync/connection';
+import { browserKeptDb } from '../../sync/keptStore';
 import { knownOrder, rememberOrder } from '../../sync/localCopies';
+import { UNANSWERED_PAYMENT_TEXT } from '../../sync/orderFlow';
 import { jsonAnswer } from '../jsonAnswer';
 import { recordAlerts } from '../recordAlerts';
-import { drainTasks } from '../keptFixture';
+import { drainTasks, storedQueue } from '../keptFixture';
 
 const R = 'r-1';
 
@@ -213,5 +216,71 @@ describe('a fresh table list', () => {
     rememberOrder(R, { ...order, id: 'o-paid-elsewhere', tableId: 't-2' });
     await renderFloor();
     expect([knownOrder(R, 'o-1')?.id, knownOrder(R, 'o-paid-elsewhere')]).toEqual(['o-1', null]);
+  });
+});
+
+describe('refusals show their reason; no answer takes the offline way', () => {
+  const queue = () => storedQueue(browserKeptDb());
+  /** Answers `call` with `reply` (a refusal, a page in place of the service, or nothing), the rest as usual. */
+  const standIn = (call: string, reply: { status: number; data: unknown } | { page: string } | 'no answer') => {
+    api.defaults.adapter = async (config: InternalAxiosRequestConfig) => {
+      const method = (config.method ?? 'get').toUpperCase();
+      if (`${method} ${config.url}` !== call) return jsonAnswer(config, 200, answer(method, config.url ?? ''));
+      if (reply === 'no answer') throw new AxiosError('Network Error', AxiosError.ERR_NETWORK, config, {});
+      if ('page' in reply) return { data: reply.page, status: 200, statusText: 'OK', headers: { 'content-type': 'text/html' }, config } as AxiosResponse;
+      throw new AxiosError('refused', 'ERR_BAD_REQUEST', config, {}, jsonAnswer(config, reply.status, reply.data));
+    };
+  };
+  const finalize = async () => {
+    await click(card('1'));
+    await click(button('Get Bill / Preview'));
+    await click(button('Complete Order & Finalize'));
+  };
+
+  beforeEach(() => {
+    connection.answered();
+    tables.push({ id: 't-3', number: '3', capacity: 2, status: 'EMPTY', currentOrderId: null });
+  });
+
+  it.each([
+    { name: "the service's reason", reply: { status: 404, data: { message: 'Order not found' } }, shown: 'Order not found' },
+    { name: "a proxy's page, no reason", reply: { status: 502, data: '<html>Bad Gateway</html>' }, shown: 'Failed to finalize order' },
+  ])('a refused payment shows $name and keeps the preview', async ({ reply, shown }) => {
+    await renderFloor();
+    standIn('POST /orders/o-1/complete-payment', reply);
+    await finalize();
+    expect(alerts).toEqual([shown]);
+    expect(screen.getByTestId('bill-document')).toBeTruthy();
+    expect(await queue()).toEqual([]);
+  });
+
+  it('a payment answered with a page is queued at its bill, and the user is told', async () => {
+    await renderFloor();
+    standIn('POST /orders/o-1/complete-payment', { page: '<html>Sign in to the Wi-Fi</html>' });
+    await finalize();
+    expect(alerts).toEqual([UNANSWERED_PAYMENT_TEXT]);
+    expect((await queue()).map((q) => [q.type, q.payload.id, q.payload.billedAmount])).toEqual([['COMPLETE_PAYMENT', 'o-1', 126]]);
+  });
+
+  it.each([
+    { name: 'refused: its reason, the table stays', reply: { status: 409, data: { message: 'Table 3 holds an open order' } }, alerts: ['Table 3 holds an open order'], queued: [] },
+    { name: 'no answer: removed here and queued', reply: 'no answer' as const, alerts: [], queued: [['DELETE_TABLE', 't-3']] },
+  ])('deleting a table $name', async ({ reply, alerts: shown, queued }) => {
+    vi.spyOn(window, 'confirm').mockReturnValue(true);
+    await renderFloor();
+    standIn('DELETE /tables/t-3', reply);
+    await click(screen.getByRole('button', { name: 'Delete table 3' }));
+    expect(alerts).toEqual(shown);
+    expect((await queue()).map((q) => [q.type, q.payload.id])).toEqual(queued);
+    expect(screen.queryByTestId('floor-table-3') !== null).toBe(queued.length === 0);
+  });
+
+  it('a move that gets no answer is the offline case', async () => {
+    await renderFloor();
+    standIn('POST /orders/o-1/transfer', 'no answer');
+    await click(card('1'));
+    await click(button('Transfer Table'));
+    await click(screen.getByTestId('move-to-3'));
+    expect(alerts).toEqual(['Transfer Table is only available when online to prevent sync conflicts.']);
   });
 });
