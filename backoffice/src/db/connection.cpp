@@ -1,5 +1,7 @@
 #include "db/connection.hpp"
 
+#include "db/writer_time.hpp"
+
 namespace plovani::db {
 
 namespace {
@@ -129,7 +131,7 @@ void Connection::exec(std::string_view sql) {
 
 WriteTransaction::WriteTransaction(Connection& conn)
     : writer_(conn.writer() ? std::unique_lock(*conn.writer()) : std::unique_lock<std::mutex>()),
-      conn_(conn) {
+      conn_(conn), held_since_(std::chrono::steady_clock::now()) {
     conn_.prepare("BEGIN IMMEDIATE").run();
 }
 
@@ -140,6 +142,7 @@ WriteTransaction::~WriteTransaction() {
         } catch (const DbError&) {
             // The transaction is already gone (SQLite rolled it back itself).
         }
+        WriterTime::add(std::chrono::steady_clock::now() - held_since_);
     }
 }
 
@@ -148,6 +151,7 @@ void WriteTransaction::commit() {
     done_ = true;
     if (writer_.owns_lock())
         writer_.unlock();
+    WriterTime::add(std::chrono::steady_clock::now() - held_since_);
 }
 
 ConnectionPool::Lease::~Lease() {

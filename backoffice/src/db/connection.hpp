@@ -4,6 +4,7 @@
 // at a time.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -117,6 +118,7 @@ class WriteTransaction {
     std::unique_lock<std::mutex> writer_;
     Connection& conn_;
     bool done_ = false;
+    std::chrono::steady_clock::time_point held_since_; // counted in the caller's WriterTime
 };
 
 class ConnectionPool {

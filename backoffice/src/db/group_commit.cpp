@@ -1,5 +1,7 @@
 #include "db/group_commit.hpp"
 
+#include "db/writer_time.hpp"
+
 namespace plovani::db {
 
 namespace {
@@ -21,11 +23,14 @@ GroupCommitter::~GroupCommitter() {
 void GroupCommitter::run(Job job) {
     std::promise<void> answered;
     auto done = answered.get_future();
+    std::chrono::nanoseconds spent{0}; // written by the writer before it answers
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back({std::move(job), std::move(answered)});
+        queue_.push_back({std::move(job), std::move(answered), &spent});
     }
     wake_.notify_one();
+    done.wait();
+    WriterTime::add(spent);
     done.get();
 }
 
@@ -53,17 +58,22 @@ void GroupCommitter::run_batch(std::vector<Queued>& batch) {
         auto conn = pool_.acquire();
         WriteTransaction tx(*conn);
         for (size_t i = 0; i < batch.size(); ++i) {
+            const auto started = std::chrono::steady_clock::now();
+            auto count_time = [&] { *batch[i].spent = std::chrono::steady_clock::now() - started; };
             conn->prepare("SAVEPOINT job").run();
             try {
                 batch[i].job(*conn);
             } catch (...) {
                 refused[i] = std::current_exception();
                 // Some errors (a full disk) make SQLite drop the whole transaction.
-                if (!conn->in_transaction())
+                if (!conn->in_transaction()) {
+                    count_time();
                     throw;
+                }
                 conn->prepare("ROLLBACK TO job").run();
             }
             conn->prepare("RELEASE job").run();
+            count_time();
         }
         tx.commit();
     } catch (...) {

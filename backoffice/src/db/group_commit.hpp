@@ -3,8 +3,11 @@
 // transaction, so one disk flush makes a whole batch durable. Each job runs in a savepoint of
 // its own: a job that throws undoes only its own changes. run() returns, or rethrows the job's
 // error, only once the batch's commit is over, so nobody is told of a change not yet durable.
+// The time each job held the writer counts in its caller's WriterTime (the shared commit does
+// not).
 #include "db/connection.hpp"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -32,6 +35,7 @@ class GroupCommitter {
     struct Queued {
         Job job;
         std::promise<void> answered;
+        std::chrono::nanoseconds* spent;
     };
     void serve();
     void run_batch(std::vector<Queued>& batch);

@@ -1,9 +1,11 @@
 #include "http/router.hpp"
 
+#include "db/writer_time.hpp"
 #include "http/api_error.hpp"
 #include "http/cors.hpp"
 #include "http/routes.hpp"
 
+#include <cstdio>
 #include <iostream>
 
 namespace plovani::http {
@@ -31,6 +33,14 @@ std::vector<std::string> split_path(std::string_view path) {
         at = end + 1;
     }
     return out;
+}
+
+// "writer;dur=12.345": the milliseconds the request held the database writer.
+std::string writer_timing(std::chrono::nanoseconds spent) {
+    char text[64];
+    std::snprintf(text, sizeof text, "writer;dur=%.3f",
+                  std::chrono::duration<double, std::milli>(spent).count());
+    return text;
 }
 } // namespace
 
@@ -116,6 +126,7 @@ Response Router::respond(const Match& m, const Request& req) const {
 
 Response Router::run(const Route& route, const Request& req) const {
     Response res;
+    db::WriterTime spent;
     try {
         auto lease = state_.pool.acquire();
         Call call{req, *lease, state_.config, std::nullopt, state_};
@@ -145,6 +156,8 @@ Response Router::run(const Route& route, const Request& req) const {
         std::cerr << "error on " << req.method << " " << req.path << ": " << e.what() << "\n";
         send_message(res, 500, "Internal server error");
     }
+    if (spent.used())
+        res.set_header("Server-Timing", writer_timing(spent.total()));
     return res;
 }
 
