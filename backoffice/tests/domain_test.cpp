@@ -8,7 +8,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <iomanip>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace d = plovani::domain;
 
@@ -38,6 +44,57 @@ TEST(Money, PaiseAsTheBillPrintsThem) {
         EXPECT_EQ(d::paise_of(row.amount), row.paise) << row.amount;
     EXPECT_EQ(d::rupees_text(26250), "262.50");
     EXPECT_EQ(d::rupees_text(5), "0.05");
+}
+
+// The stored value decides, to its last binary digit: 1.115 is stored just below the tie,
+// 0.005 just above it, 1e15 + 0.125 exactly on it.
+TEST(Money, PaiseFromTheExactStoredValue) {
+    const struct {
+        double amount;
+        int64_t paise;
+    } rows[] = {
+        {0.005, 1},
+        {0.0025, 0},
+        {0.015, 1},
+        {1.115, 111},
+        {0.615, 61},
+        {1.45, 145},
+        {8.345, 835},
+        {123456789.125, 12345678913},
+        {9999999.995, 999999999},
+        {1e15 + 0.125, 100000000000000013},
+        {4503599627370495.5, 450359962737049550},
+        {std::nextafter(0.125, 0.0), 12},
+        {std::nextafter(0.125, 1.0), 13},
+        {5e-324, 0},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {std::numeric_limits<double>::infinity(), std::numeric_limits<int64_t>::max()},
+        {1e300, std::numeric_limits<int64_t>::max()},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(d::paise_of(row.amount), row.paise) << row.amount;
+}
+
+// Against the exact decimal expansion (glibc prints every digit of a double): every thousandth
+// of a rupee up to ₹20 with its two neighbouring doubles, and a sweep of large amounts.
+TEST(Money, PaiseAgreeWithTheExactDecimalExpansion) {
+    auto exact = [](double amount) {
+        std::string text(1500, '\0');
+        text.resize(std::snprintf(text.data(), text.size(), "%.1100f", amount));
+        const size_t point = text.find('.');
+        const int64_t whole = std::stoll(text.substr(0, point));
+        const int64_t cents = (text[point + 1] - '0') * 10 + (text[point + 2] - '0');
+        return whole * 100 + cents + (text[point + 3] >= '5' ? 1 : 0);
+    };
+    std::vector<double> amounts;
+    for (int thousandths = 0; thousandths <= 20000; ++thousandths) {
+        const double a = thousandths / 1000.0;
+        amounts.insert(amounts.end(), {a, std::nextafter(a, 0.0), std::nextafter(a, 1e9)});
+    }
+    for (double a = 1e6 + 0.005; a < 9e16; a = a * 1.37 + 0.005)
+        amounts.push_back(a);
+    for (const double a : amounts)
+        ASSERT_EQ(d::paise_of(a), exact(a)) << std::setprecision(20) << a;
 }
 
 TEST(StaffEmail, BuiltLikeThePreview) {

@@ -1,23 +1,34 @@
 #include "domain/money.hpp"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace plovani::domain {
 
 int64_t paise_of(double amount) {
+    constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
     if (!(amount > 0))
         return 0;
-    // The exact decimal expansion of the double (1,100 places hold every digit a double has, and
-    // glibc prints them exactly), so the third decimal alone decides: from 5 up, an exact tie
-    // included, it rounds up.
-    std::string exact(1500, '\0');
-    const int n = std::snprintf(exact.data(), exact.size(), "%.1100f", amount);
-    exact.resize(n);
-    const size_t point = exact.find('.');
-    const int64_t whole = std::stoll(exact.substr(0, point));
-    const int64_t cents = (exact[point + 1] - '0') * 10 + (exact[point + 2] - '0');
-    return whole * 100 + cents + (exact[point + 3] >= '5' ? 1 : 0);
+    // Far beyond any amount the service holds (and infinity): more paise than a count holds.
+    if (!(amount < 0x1p62))
+        return kMost;
+    // The double is exactly m * 2^e with m whole, so amount * 100 is exactly m * 100 * 2^e and
+    // rounding it half up is exact integer work: from half a paisa up, an exact tie included.
+    int exponent = 0;
+    const double fraction = std::frexp(amount, &exponent);                          // in [0.5, 1)
+    const auto hundredfold = static_cast<uint64_t>(std::ldexp(fraction, 53)) * 100; // < 2^60
+    const int e = exponent - 53;
+    if (e >= 0) {
+        if (hundredfold > static_cast<uint64_t>(kMost) >> e)
+            return kMost;
+        return static_cast<int64_t>(hundredfold << e);
+    }
+    const int k = -e;
+    if (k > 60)
+        return 0; // below half a paisa
+    return static_cast<int64_t>((hundredfold + (uint64_t{1} << (k - 1))) >> k);
 }
 
 std::string rupees_text(int64_t paise) {

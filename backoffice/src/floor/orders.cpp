@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <map>
+#include <set>
 
 namespace plovani::floor {
 
@@ -140,8 +142,15 @@ std::vector<db::OrderItemRow> priced_from_menu(db::Connection& conn,
                                                const std::string& restaurant_id,
                                                const std::vector<RequestedLine>& lines) {
     std::vector<db::OrderItemRow> out;
+    std::map<std::string, std::optional<db::MenuItemRow>> menu;
     for (const auto& line : lines) {
-        auto item = db::resolve_menu_item(conn, restaurant_id, line.menu_item_id);
+        auto found = menu.find(line.menu_item_id);
+        if (found == menu.end()) {
+            found = menu.emplace(line.menu_item_id,
+                                 db::resolve_menu_item(conn, restaurant_id, line.menu_item_id))
+                        .first;
+        }
+        const auto& item = found->second;
         if (!item)
             throw bad_request("Menu item " + line.menu_item_id + " not found");
         out.push_back(line_of(*item, item->price, line.quantity));
@@ -155,7 +164,10 @@ class RequestItems {
   public:
     RequestItems(db::Connection& conn, std::string restaurant_id,
                  const std::vector<db::OrderItemRow>& current)
-        : conn_(conn), restaurant_id_(std::move(restaurant_id)), current_(current) {}
+        : conn_(conn), restaurant_id_(std::move(restaurant_id)), current_(current) {
+        for (size_t i = 0; i < current_.size(); ++i)
+            last_own_[current_[i].menu_item_id] = i;
+    }
 
     // The key a requested id counts under: the service's item id where there is one.
     std::string key(const std::string& id) {
@@ -165,11 +177,8 @@ class RequestItems {
     const std::optional<db::MenuItemRow>& item(const std::string& key) { return lookup(key); }
     // The order's own last line of the item, if any.
     const db::OrderItemRow* own_line(const std::string& key) const {
-        for (auto it = current_.rbegin(); it != current_.rend(); ++it) {
-            if (it->menu_item_id == key)
-                return &*it;
-        }
-        return nullptr;
+        const auto at = last_own_.find(key);
+        return at == last_own_.end() ? nullptr : &current_[at->second];
     }
     // The unit price a requested line stands for: the one it carries, else the menu's, else
     // that of the order's own line of the item.
@@ -185,10 +194,15 @@ class RequestItems {
     }
     // The live menu's price, for what an online placement adds.
     double menu_price(const std::string& key) {
-        auto live = db::resolve_menu_item(conn_, restaurant_id_, key);
-        if (!live)
+        auto found = live_prices_.find(key);
+        if (found == live_prices_.end()) {
+            const auto live = db::resolve_menu_item(conn_, restaurant_id_, key);
+            found =
+                live_prices_.emplace(key, live ? std::optional(live->price) : std::nullopt).first;
+        }
+        if (!found->second)
             throw bad_request("Menu item " + key + " not found");
-        return live->price;
+        return *found->second;
     }
 
     Quantities quantities(const std::vector<RequestedLine>& lines, bool per_price) {
@@ -231,7 +245,9 @@ class RequestItems {
     db::Connection& conn_;
     std::string restaurant_id_;
     const std::vector<db::OrderItemRow>& current_;
+    std::map<std::string, size_t> last_own_;
     std::map<std::string, std::optional<db::MenuItemRow>> cache_;
+    std::map<std::string, std::optional<double>> live_prices_;
 };
 
 // How a request's change is counted and priced.
@@ -247,20 +263,21 @@ std::vector<std::pair<LineKey, double>> added_prices(const Quantities& change,
                                                      const std::vector<RequestedLine>& requested,
                                                      RequestItems& items, ChangeRule rule) {
     std::vector<std::pair<LineKey, double>> prices;
+    std::set<LineKey> priced;
     auto adds = [&](const LineKey& k) {
         const auto wanted = change.find(k);
         return wanted != change.end() && wanted->second > 0;
     };
-    auto listed = [&](const LineKey& k) {
-        return std::any_of(prices.begin(), prices.end(),
-                           [&](const auto& p) { return p.first == k; });
+    auto listed = [&](const LineKey& k) { return priced.count(k) > 0; };
+    auto price = [&](const LineKey& k, double unit) {
+        prices.emplace_back(k, unit);
+        priced.insert(k);
     };
     if (rule.per_price) {
         for (const auto& l : requested) {
             const LineKey k(items.key(l.menu_item_id), paise_of(items.unit_price(l)));
             if (adds(k) && !listed(k))
-                prices.emplace_back(k,
-                                    rule.online ? items.menu_price(k.item) : items.unit_price(l));
+                price(k, rule.online ? items.menu_price(k.item) : items.unit_price(l));
         }
     } else {
         for (const auto& [key, carried] : items.carried_prices(requested)) {
@@ -268,14 +285,14 @@ std::vector<std::pair<LineKey, double>> added_prices(const Quantities& change,
             if (!adds(k))
                 continue;
             if (rule.online) {
-                prices.emplace_back(k, items.menu_price(key));
+                price(k, items.menu_price(key));
                 continue;
             }
             const auto& item = items.item(key);
             const db::OrderItemRow* own = items.own_line(key);
             if (!item && !own)
                 throw bad_request("Menu item " + key + " not found");
-            prices.emplace_back(k, carried ? *carried : item ? item->price : own->price);
+            price(k, carried ? *carried : item ? item->price : own->price);
         }
     }
     for (const auto& [k, quantity] : change) {
@@ -284,14 +301,14 @@ std::vector<std::pair<LineKey, double>> added_prices(const Quantities& change,
         if (quantity <= 0 || listed(k))
             continue;
         if (k.paise) {
-            prices.emplace_back(k, static_cast<double>(*k.paise) / 100);
+            price(k, static_cast<double>(*k.paise) / 100);
             continue;
         }
         const auto& item = items.item(k.item);
         const db::OrderItemRow* own = items.own_line(k.item);
         if (!item && !own)
             throw bad_request("Menu item " + k.item + " not found");
-        prices.emplace_back(k, own ? own->price : item->price);
+        price(k, own ? own->price : item->price);
     }
     return prices;
 }
@@ -328,6 +345,16 @@ std::vector<db::OrderItemRow> changed_lines(const std::vector<db::OrderItemRow>&
     return out;
 }
 
+// What an order may hold after any change, as a request may carry it.
+void check_order_bounds(const std::vector<db::OrderItemRow>& lines) {
+    if (lines.size() > kMaxLines)
+        throw bad_request("An order holds at most 500 lines");
+    for (const auto& l : lines) {
+        if (l.quantity > kMaxQuantity)
+            throw bad_request("An order line holds a quantity of at most 10000");
+    }
+}
+
 Quantities from_stored(const db::EditQuantities& stored) {
     Quantities out;
     for (const auto& [line, quantity] : stored)
@@ -342,19 +369,41 @@ db::EditQuantities to_stored(const Quantities& q) {
     return out;
 }
 
+// A sum of quantities that no order reaches stays at its largest value instead of wrapping.
+void add_quantity(int64_t& sum, int64_t quantity) {
+    if (__builtin_add_overflow(sum, quantity, &sum))
+        sum = std::numeric_limits<int64_t>::max();
+}
+
 // Whether the order's lines are the bill's: quantities summed per menu item and unit price.
-bool same_lines(db::Connection& conn, const db::OrderRow& order,
-                const std::vector<BilledLine>& billed) {
-    using Key = std::pair<std::string, int64_t>;
-    std::map<Key, int64_t> held, shown;
+bool same_lines(db::Connection& conn, const db::OrderRow& order, const BillQuantities& shown) {
+    BillQuantities held;
     for (const auto& l : db::list_order_items(conn, order.id))
-        held[{l.menu_item_id, paise_of(l.price)}] += l.quantity;
-    for (const auto& l : billed) {
-        const auto item =
-            db::resolve_menu_item(conn, order.restaurant_id, l.menu_item_id, db::Deleted::Included);
-        shown[{item ? item->id : l.menu_item_id, paise_of(l.price)}] += l.quantity;
-    }
+        add_quantity(held[{l.menu_item_id, paise_of(l.price)}], l.quantity);
     return held == shown;
+}
+
+// The bill's lines: bounded only by what an order may hold, since it lists an order as stored
+// (orders grown before the bounds on whole orders included).
+std::vector<BilledLine> billed_lines_from(const json& list) {
+    if (!list.is_array())
+        throw bad_request("billedItems must be a list");
+    std::vector<BilledLine> out;
+    out.reserve(list.size());
+    for (const auto& item : list) {
+        if (!item.is_object())
+            throw bad_request("Each item must be an object");
+        BilledLine line{domain::require_text(item, "menuItemId"),
+                        domain::require_integer(item, "quantity"), 0};
+        if (line.quantity < 1)
+            throw bad_request("A billed quantity must be 1 or more");
+        const auto price = domain::optional_price(item, "price");
+        if (!price)
+            throw bad_request("Each billed item needs its price");
+        line.price = *price;
+        out.push_back(std::move(line));
+    }
+    return out;
 }
 
 } // namespace
@@ -529,6 +578,7 @@ PlacedOrder place_order(db::Connection& conn, const std::string& restaurant_id,
     }
     case Placement::CreateWithClientId: {
         const auto lines = changed_lines({}, decision.change, request.items, items, rule);
+        check_order_bounds(lines);
         const auto order = create(lines, coupon_for({}, true), request.id);
         db::remember_edit(conn, order.id, edit, to_stored(facts.wanted));
         return {201, order.id};
@@ -549,6 +599,7 @@ PlacedOrder place_order(db::Connection& conn, const std::string& restaurant_id,
     case Placement::ApplyChange: {
         auto order = *named;
         const auto lines = changed_lines(current, decision.change, request.items, items, rule);
+        check_order_bounds(lines);
         db::replace_order_items(conn, order.id, lines);
         set_amounts(conn, order, lines,
                     coupon_for(order, named_by_client_id || !request.base_items.empty()), gst);
@@ -598,13 +649,7 @@ PaymentRequest read_payment_request(const json& body) {
     if (const auto items = body.find("billedItems"); items != body.end() && !items->is_null()) {
         if (!p.billed_amount)
             throw bad_request("billedItems needs billedAmount");
-        std::vector<BilledLine> lines;
-        for (const auto& l : lines_from(*items, "billedItems", true)) {
-            if (!l.price)
-                throw bad_request("Each billed item needs its price");
-            lines.push_back({l.menu_item_id, l.quantity, *l.price});
-        }
-        p.billed_items = std::move(lines);
+        p.billed_items = billed_lines_from(*items);
     }
     p.paid_ago_ms = domain::optional_integer(body, "paidAgoMs");
     if (p.paid_ago_ms && *p.paid_ago_ms < 0)
@@ -612,13 +657,33 @@ PaymentRequest read_payment_request(const json& body) {
     return p;
 }
 
-db::OrderRow complete_order(db::Connection& conn, db::OrderRow order,
-                            const PaymentRequest& payment) {
+BillQuantities bill_quantities(db::Connection& conn, const std::string& restaurant_id,
+                               const std::vector<BilledLine>& billed) {
+    std::map<std::string, std::string> keys; // each id once
+    BillQuantities shown;
+    for (const auto& l : billed) {
+        auto key = keys.find(l.menu_item_id);
+        if (key == keys.end()) {
+            const auto item =
+                db::resolve_menu_item(conn, restaurant_id, l.menu_item_id, db::Deleted::Included);
+            key = keys.emplace(l.menu_item_id, item ? item->id : l.menu_item_id).first;
+        }
+        add_quantity(shown[{key->second, paise_of(l.price)}], l.quantity);
+    }
+    return shown;
+}
+
+db::OrderRow complete_order(db::Connection& conn, db::OrderRow order, const PaymentRequest& payment,
+                            const std::optional<BillQuantities>& bill) {
     if (payment.billed_amount) {
         const int64_t now_comes_to = paise_of(order.final_amount);
         const int64_t billed = paise_of(*payment.billed_amount);
-        if (now_comes_to != billed ||
-            (payment.billed_items && !same_lines(conn, order, *payment.billed_items))) {
+        const bool lines_differ =
+            now_comes_to == billed && payment.billed_items &&
+            !same_lines(conn, order,
+                        bill ? *bill
+                             : bill_quantities(conn, order.restaurant_id, *payment.billed_items));
+        if (now_comes_to != billed || lines_differ) {
             throw conflict("This order now comes to ₹" + rupees_text(now_comes_to) + ", not the ₹" +
                            rupees_text(billed) + " billed");
         }

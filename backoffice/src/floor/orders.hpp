@@ -9,8 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plovani::floor {
@@ -53,7 +55,8 @@ struct PlacedOrder {
 };
 
 // Runs on the writer, where every fact the decision rests on is read, so two requests for one
-// table or one order decide one after the other.
+// table or one order decide one after the other. Refused with 400 when the order would hold
+// more than 500 lines or a line more than 10,000.
 PlacedOrder place_order(db::Connection& writer, const std::string& restaurant_id,
                         const OrderRequest& request);
 
@@ -76,6 +79,7 @@ struct PaymentRequest {
     std::optional<std::string> method; // in upper case
     // What the guest was billed; absent from the older app, which pays what the order holds.
     std::optional<double> billed_amount;
+    // The bill's lines, as many as the order holds and of any quantity it holds.
     std::optional<std::vector<BilledLine>> billed_items;
     std::optional<int64_t> paid_ago_ms; // how long before the send the guest paid
 };
@@ -83,9 +87,19 @@ struct PaymentRequest {
 // 400 for a body that is not a payment; the method is "CASH" when none is named.
 PaymentRequest read_payment_request(const nlohmann::json& body);
 
+// Quantities summed per menu item (its service id where it has one) and unit price in paise.
+using BillQuantities = std::map<std::pair<std::string, int64_t>, int64_t>;
+
+// The bill's quantities, its ids resolved in the restaurant's menu (deleted items included).
+// Read before the writer: an id names the same item for good, so this needs no write lock.
+BillQuantities bill_quantities(db::Connection& conn, const std::string& restaurant_id,
+                               const std::vector<BilledLine>& billed);
+
 // Marks the order paid and frees its table; a paid order is answered as it stands. A payment
-// that names a bill the order no longer comes to is refused with 409 and changes nothing.
-db::OrderRow complete_order(db::Connection& conn, db::OrderRow order,
-                            const PaymentRequest& payment);
+// that names a bill the order no longer comes to (its amount or its lines) is refused with 409
+// and changes nothing. `bill` is the payment's bill_quantities, read before the writer; without
+// it they are read here.
+db::OrderRow complete_order(db::Connection& conn, db::OrderRow order, const PaymentRequest& payment,
+                            const std::optional<BillQuantities>& bill = std::nullopt);
 
 } // namespace plovani::floor

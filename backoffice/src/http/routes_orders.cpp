@@ -17,13 +17,21 @@ json optional_body(const Request& req) {
     return req.body.empty() ? json::object() : parse_object_body(req);
 }
 
+// The order as stored once the writer is done with it, read off the writer as any later read
+// would be.
+Reply order_reply(int status, Call& c, const std::string& id) {
+    auto order = db::order_json(c.conn, id);
+    if (!order)
+        throw not_found("Order not found");
+    return {status, std::move(*order)};
+}
+
 Reply place_order(Call& c) {
     require_role(c.who(), kFloorRoles);
     const auto request = floor::read_order_request(parse_object_body(c.req));
     const std::string rid = scope_restaurant(c.conn, c.who(), request.restaurant_id.value_or(""));
     const auto placed = c.write([&](Call& w) { return floor::place_order(w.conn, rid, request); });
-    // Read after the commit, outside the writer, as any later read would.
-    return {placed.status, *db::order_json(c.conn, placed.order_id)};
+    return order_reply(placed.status, c, placed.order_id);
 }
 
 // The inclusive dates of the filter, counted like every sales figure.
@@ -74,25 +82,29 @@ void register_order_routes(Router& r) {
            [](Call& c) -> Reply {
                require_role(c.who(), kFloorRoles);
                const auto payment = floor::read_payment_request(optional_body(c.req));
-               return c.write([&](Call& w) -> Reply {
-                   const auto order =
-                       floor::complete_order(w.conn, own_order(w, w.param(1)), payment);
-                   return {200, *db::order_json(w.conn, order.id)};
+               std::optional<floor::BillQuantities> bill;
+               if (payment.billed_items) {
+                   bill = floor::bill_quantities(c.conn, own_order(c, c.param(1)).restaurant_id,
+                                                 *payment.billed_items);
+               }
+               const std::string id = c.write([&](Call& w) {
+                   return floor::complete_order(w.conn, own_order(w, w.param(1)), payment, bill).id;
                });
+               return order_reply(200, c, id);
            });
 
     r.post(std::string("/api/orders/") + kId + "/transfer", Access::SignedIn, [](Call& c) -> Reply {
         require_role(c.who(), kFloorRoles);
         const json body = parse_object_body(c.req);
         const std::string target_id = require_text(body, "newTableId");
-        return c.write([&](Call& w) -> Reply {
+        const std::string id = c.write([&](Call& w) {
             const auto order = own_order(w, w.param(1));
             const auto target = db::resolve_table(w.conn, order.restaurant_id, target_id);
             if (!target)
                 throw not_found("Table not found");
-            floor::transfer_order(w.conn, order, *target);
-            return {200, *db::order_json(w.conn, order.id)};
+            return floor::transfer_order(w.conn, order, *target).id;
         });
+        return order_reply(200, c, id);
     });
 
     r.patch(std::string("/api/orders/") + kId + "/status", Access::SignedIn, [](Call& c) -> Reply {
@@ -102,15 +114,16 @@ void register_order_routes(Router& r) {
         if (status != "PENDING" && status != "COMPLETED") {
             throw bad_request("status must be PENDING or COMPLETED");
         }
-        return c.write([&](Call& w) -> Reply {
+        const std::string id = c.write([&](Call& w) {
             const auto order = own_order(w, w.param(1));
             if (status == "PENDING" && order.status == "COMPLETED") {
                 throw conflict("A paid order cannot be reopened");
             }
             if (status == "COMPLETED")
                 floor::complete_order(w.conn, order, {});
-            return {200, *db::order_json(w.conn, order.id)};
+            return order.id;
         });
+        return order_reply(200, c, id);
     });
 }
 
