@@ -3,39 +3,10 @@
 // which the browser runs one at a time across all windows of this storage, and a change counts
 // as made only once its transaction has been committed to the disk.
 import type { KeyValueStorage } from '../lib/storage';
+import { ALL_STORES, KEPT_DB_NAME, KEPT_DB_VERSION, KEPT_STORE } from './keptSchema';
+import { takeOverLegacy } from './legacyImport';
 
-export const KEPT_DB_NAME = 'plovani-offline';
-const KEPT_DB_VERSION = 1;
-
-export const KEPT_STORE = {
-  /** SyncQueueEntry values under increasing numbers: the queue, oldest first. */
-  queue: 'queue',
-  /** `{ seq, order }` under the order's id; `seq` keeps the order of first placement. */
-  orders: 'orders',
-  /** `[offline id, service id]` pairs in the order they were recorded. */
-  idMap: 'idMap',
-  /** Small values: the dropped list and the queue's bookkeeping. */
-  kv: 'kv',
-} as const;
-
-const ALL_STORES = Object.values(KEPT_STORE);
-
-/** The local-storage keys of the version that kept all this in local storage; imported once. */
-export const LEGACY_KEYS = {
-  queue: 'offline_sync_queue',
-  orders: 'offline_orders_queue',
-  dropped: 'offline_sync_dropped',
-  idMap: 'offline_sync_id_map',
-} as const;
-
-export const KV = {
-  dropped: 'dropped',
-  /** Set once a queue has existed: the old-format order migration must then add nothing. */
-  queueKnown: 'queueKnown',
-  nextOrderSeq: 'nextOrderSeq',
-  /** The ids of the queue entries a sync run is sending now. */
-  sending: 'sending',
-} as const;
+export { KEPT_DB_NAME, KEPT_STORE, KV, LEGACY_KEYS, request } from './keptSchema';
 
 /** The one sentence a user sees when a change could not be stored. */
 export const NOT_KEPT_MESSAGE = 'This change was not saved: the terminal could not store it.';
@@ -65,13 +36,6 @@ export async function keptOrTold<T>(step: () => Promise<T>, tell: (text: string)
     tell(NOT_KEPT_MESSAGE);
     return null;
   }
-}
-
-export function request<T>(req: IDBRequest<T>): Promise<T> {
-  return new Promise((resolve, reject) => {
-    req.onsuccess = () => resolve(req.result);
-    req.onerror = () => reject(req.error);
-  });
 }
 
 /** One transaction over every store. */
@@ -106,92 +70,31 @@ export interface KeptDb {
   read<T>(body: (tx: KeptTx) => Promise<T> | T): Promise<T>;
 }
 
-function importLegacy(tx: IDBTransaction, legacy: KeyValueStorage): string[] {
-  const imported: string[] = [];
-  const parsed = (key: string): unknown => {
-    const text = legacy.getItem(key);
-    if (text === null) return undefined;
-    try {
-      return JSON.parse(text);
-    } catch {
-      // Unreadable: left where it is rather than thrown away.
-      console.error('Unreadable stored list left in local storage:', key);
-      return undefined;
-    }
-  };
-  const kv = tx.objectStore(KEPT_STORE.kv);
-
-  const queue = parsed(LEGACY_KEYS.queue);
-  if (legacy.getItem(LEGACY_KEYS.queue) !== null) kv.put(true, KV.queueKnown);
-  if (Array.isArray(queue)) {
-    const store = tx.objectStore(KEPT_STORE.queue);
-    queue.forEach((entry, at) => store.put(entry, at + 1));
-    imported.push(LEGACY_KEYS.queue);
-  }
-
-  const orders = parsed(LEGACY_KEYS.orders);
-  if (Array.isArray(orders)) {
-    const store = tx.objectStore(KEPT_STORE.orders);
-    const seen = new Set<string>();
-    let seq = 0;
-    for (const order of orders as Array<{ id?: unknown }>) {
-      if (!order || typeof order.id !== 'string' || seen.has(order.id)) continue;
-      seen.add(order.id);
-      seq += 1;
-      store.put({ seq, order }, order.id);
-    }
-    kv.put(seq + 1, KV.nextOrderSeq);
-    imported.push(LEGACY_KEYS.orders);
-  }
-
-  const dropped = parsed(LEGACY_KEYS.dropped);
-  if (Array.isArray(dropped)) {
-    kv.put(dropped, KV.dropped);
-    imported.push(LEGACY_KEYS.dropped);
-  }
-
-  const idMap = parsed(LEGACY_KEYS.idMap);
-  if (Array.isArray(idMap)) {
-    const store = tx.objectStore(KEPT_STORE.idMap);
-    for (const pair of idMap) {
-      if (Array.isArray(pair) && typeof pair[0] === 'string' && typeof pair[1] === 'string') store.add([pair[0], pair[1]]);
-    }
-    imported.push(LEGACY_KEYS.idMap);
-  }
-  return imported;
-}
-
 /**
- * Opens the database; the first open on a terminal makes it and, in the same upgrade
- * transaction, takes over what the older version kept in local storage. The old keys are
- * removed only after that transaction has committed, so a crash in between keeps both.
+ * Opens the database, making it on the first open, then takes over whatever the older version's
+ * local-storage keys hold now (nothing is waited for when they hold nothing).
  */
 function openDatabase(factory: IDBFactory, legacy: KeyValueStorage | null): Promise<IDBDatabase> {
-  return new Promise((resolve, reject) => {
+  const opened = new Promise<IDBDatabase>((resolve, reject) => {
     const opening = factory.open(KEPT_DB_NAME, KEPT_DB_VERSION);
-    let imported: string[] = [];
     opening.onupgradeneeded = () => {
       const db = opening.result;
       db.createObjectStore(KEPT_STORE.queue);
       db.createObjectStore(KEPT_STORE.orders);
       db.createObjectStore(KEPT_STORE.idMap, { autoIncrement: true });
       db.createObjectStore(KEPT_STORE.kv);
-      if (legacy && opening.transaction) imported = importLegacy(opening.transaction, legacy);
     };
     opening.onsuccess = () => {
       const db = opening.result;
       // A newer version opened in another window: let it upgrade.
       db.onversionchange = () => db.close();
-      for (const key of imported) {
-        try {
-          legacy?.removeItem(key);
-        } catch {
-          // left behind; it is never read again
-        }
-      }
       resolve(db);
     };
     opening.onerror = () => reject(opening.error);
+  });
+  return opened.then(async (db) => {
+    if (legacy) await takeOverLegacy(db, legacy);
+    return db;
   });
 }
 

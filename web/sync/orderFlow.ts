@@ -131,8 +131,32 @@ function queues(queue: ReadonlyArray<SyncQueueEntry>, type: SyncQueueEntry['type
   return queue.some((entry) => entry.type === type && entry.payload?.id === orderId);
 }
 
+/**
+ * The queue as stored; empty when the terminal's database cannot be read (a broken or locked
+ * profile): nothing in it could be sent either, so a press goes on online without it, and one
+ * that must keep a change is told that it could not.
+ */
+async function queuedNow(env: OrderFlowEnv): Promise<SyncQueueEntry[]> {
+  try {
+    return await readSyncQueue(env.queue.kept);
+  } catch (error) {
+    env.log.error('Failed to read the offline queue:', describeFailure(error));
+    return [];
+  }
+}
+
+/** The order's record; none when the terminal's database cannot be read. */
+async function recordOf(env: OrderFlowEnv, orderId: string): Promise<OfflineOrder | null> {
+  try {
+    return await findOfflineOrder(orderId, env.queue.kept);
+  } catch (error) {
+    env.log.error('Failed to read the offline order records:', describeFailure(error));
+    return null;
+  }
+}
+
 async function hasQueuedEdit(env: OrderFlowEnv, orderId: string): Promise<boolean> {
-  return queues(await readSyncQueue(env.queue.kept), 'CREATE_ORDER', orderId);
+  return queues(await queuedNow(env), 'CREATE_ORDER', orderId);
 }
 
 /**
@@ -140,8 +164,8 @@ async function hasQueuedEdit(env: OrderFlowEnv, orderId: string): Promise<boolea
  * elsewhere is refused by the service, which knows it is paid.)
  */
 async function isPaidHere(env: OrderFlowEnv, orderId: string): Promise<boolean> {
-  if (queues(await readSyncQueue(env.queue.kept), 'COMPLETE_PAYMENT', orderId)) return true;
-  return (await findOfflineOrder(orderId, env.queue.kept))?.status === 'COMPLETED';
+  if (queues(await queuedNow(env), 'COMPLETE_PAYMENT', orderId)) return true;
+  return (await recordOf(env, orderId))?.status === 'COMPLETED';
 }
 
 /** The order asked for by `orderId`, read from the service; anything else fails as no answer. */
@@ -172,7 +196,7 @@ export type LoadedOrder = { source: 'service'; order: Order } | { source: 'offli
  * queued (the freshest), else the order as last read from the service, else its own record.
  */
 async function localOrder(env: OrderFlowEnv, restaurantId: string | null | undefined, orderId: string): Promise<LoadedOrder | null> {
-  const record = await findOfflineOrder(orderId, env.queue.kept);
+  const record = await recordOf(env, orderId);
   if (record && (await hasQueuedEdit(env, orderId))) return { source: 'offline', order: record };
   const copy = knownOrder(restaurantId, orderId, env.queue.storage);
   if (copy) return { source: 'service', order: copy };
@@ -494,8 +518,17 @@ export async function transferOrder(
   target: Pick<Table, 'id' | 'number'>,
 ): Promise<Transferred> {
   if (!env.isOnline()) return { outcome: 'offline' };
+  const queuedEdit = await hasQueuedEdit(env, orderId);
   try {
     await env.api.transferTable(orderId, target.id);
+  } catch (error) {
+    env.log.error('Failed to transfer table:', describeFailure(error));
+    // Unanswered, it is the offline case: a move is made only while the service answers.
+    if (isNoAnswer(error)) return { outcome: 'offline' };
+    return { outcome: 'failed', message: serviceReason(error) };
+  }
+  if (!queuedEdit) return { outcome: 'moved' };
+  try {
     await keepOfflineChange(env.queue, async (change) => {
       const queued = (await change.entries()).find((e) => e.type === 'CREATE_ORDER' && e.payload?.id === orderId);
       if (!queued) return;
@@ -505,13 +538,12 @@ export async function transferOrder(
       const record = await records.find(orderId);
       if (record) await records.upsert({ ...record, tableId: target.id, tableName: target.number });
     });
-    return { outcome: 'moved' };
   } catch (error) {
-    env.log.error('Failed to transfer table:', describeFailure(error));
-    // Unanswered, it is the offline case: a move is made only while the service answers.
-    if (isNoAnswer(error)) return { outcome: 'offline' };
-    return { outcome: 'failed', message: serviceReason(error) };
+    // The service has moved it, and a replay never moves an order back: only this terminal's
+    // record of the edit keeps the old table.
+    env.log.error('Table transferred; its queued edit could not be moved with it:', describeFailure(error));
   }
+  return { outcome: 'moved' };
 }
 
 /**
@@ -557,40 +589,4 @@ export function paymentSynced(records: OrderRecords, storage: ListableStorage, q
   records.remove(ids);
   const order = answer as Order | undefined;
   if (order && typeof order === 'object' && order.id) rememberOrder(order.restaurantId, order, ids, storage);
-}
-
-/**
- * The entries an older version's order records stand for, when it kept no queue: a placement
- * per order (the lines it carried) and, for a paid one, its payment. Throws on a record that
- * cannot be read.
- */
-export function legacyOrderOperations(records: ReadonlyArray<unknown>): Array<
-  { type: 'CREATE_ORDER'; payload: Record<string, unknown> } | { type: 'COMPLETE_PAYMENT'; payload: SyncPayloads['COMPLETE_PAYMENT'] }
-> {
-  const operations: ReturnType<typeof legacyOrderOperations> = [];
-  const seen = new Set<unknown>();
-  for (const record of records as Array<Record<string, unknown>>) {
-    if (seen.has(record.id)) continue;
-    if (!Array.isArray(record.items)) throw new Error(`order ${String(record.id)} has no list of items`);
-    seen.add(record.id);
-    const payload: Record<string, unknown> = {
-      id: record.id,
-      restaurantId: record.restaurantId,
-      tableId: record.tableId,
-      items: (record.items as ItemLike[]).map((item) => ({
-        menuItemId: item.menuItemId ?? item.id,
-        quantity: item.quantity,
-        price: item.price,
-      })),
-    };
-    if ('couponCode' in record) payload.couponCode = record.couponCode;
-    operations.push({ type: 'CREATE_ORDER', payload });
-    if (record.status === 'COMPLETED') {
-      operations.push({
-        type: 'COMPLETE_PAYMENT',
-        payload: { id: record.id as string, paymentMethod: (record.paymentMethod as string) || 'CASH' },
-      });
-    }
-  }
-  return operations;
 }

@@ -6,7 +6,8 @@ import { describeFailure, failureMessageText, failureStatus } from './failure';
 import { KEPT_STORE, request, type KeptDb, type KeptTx, type StagedChange } from './keptStore';
 import { appendEntries, isQueueKnown, markSending, queueHead, queueLength, type StoredEntry } from './offlineQueue';
 import { orderRecords } from './offlineOrders';
-import { legacyOrderOperations, paymentSynced, placementSynced } from './orderFlow';
+import { legacyOrderOperations } from './legacyImport';
+import { paymentSynced, placementSynced } from './orderFlow';
 
 export const OFFLINE_ORDERS_SYNCED_EVENT = 'offline-orders-synced';
 

@@ -14,6 +14,7 @@ import {
 import type { Category, MenuItem, Restaurant, Table } from '../../lib/types';
 import { COPY_PREFIX, copySource, itemsInCategory, loadWithLocalCopy } from '../../sync/localCopies';
 import { tablesFetched } from '../../sync/orderFlow';
+import { floorTablesSource } from '../../sync/queuedFloor';
 
 export interface ReloadOptions {
   /** Called once, right after this load has shown its table list. */
@@ -33,11 +34,25 @@ export function usePosLists(restaurantId: string | null | undefined, categoryFil
   filterRef.current = categoryFilter;
 
   const reload = useCallback(
-    (options: ReloadOptions = {}) => {
-      if (!restaurantId) return Promise.resolve();
+    async (options: ReloadOptions = {}) => {
+      if (!restaurantId) return;
       const filter = filterRef.current;
       let tablesShown = options.onTablesShown;
-      return loadWithLocalCopy({
+      const tablesSource = await floorTablesSource(
+        restaurantId,
+        () =>
+          expectAnswer(tableApi.findAll(restaurantId), isTableList, 'the tables').then((answer) => {
+            void tablesFetched(restaurantId, answer.data);
+            return answer;
+          }),
+        (data) => {
+          setTables(data);
+          const callback = tablesShown;
+          tablesShown = undefined;
+          callback?.();
+        },
+      );
+      await loadWithLocalCopy({
         restaurantId,
         variant: 'copy-only',
         failureText: 'Failed to fetch online POS data, loading cache...',
@@ -47,15 +62,7 @@ export function usePosLists(restaurantId: string | null | undefined, categoryFil
           copySource(COPY_PREFIX.menuItems, () => expectAnswer(menuApi.getItems(restaurantId), isMenuItemList, 'the menu'), (data: MenuItem[]) =>
             setMenuItems(itemsInCategory(data, filter)),
           ),
-          copySource(COPY_PREFIX.tables, () => expectAnswer(tableApi.findAll(restaurantId), isTableList, 'the tables').then((answer) => {
-            void tablesFetched(restaurantId, answer.data);
-            return answer;
-          }), (data: Table[]) => {
-            setTables(data);
-            const callback = tablesShown;
-            tablesShown = undefined;
-            callback?.();
-          }),
+          tablesSource,
         ],
         storeOnly: {
           prefix: COPY_PREFIX.coupons,

@@ -3,6 +3,7 @@ import { expectAnswer, isRestaurant, isTableList, restaurantApi, tableApi } from
 import type { Restaurant, Table } from '../../lib/types';
 import { COPY_PREFIX, copySource, loadWithLocalCopy } from '../../sync/localCopies';
 import { tablesFetched } from '../../sync/orderFlow';
+import { floorTablesSource } from '../../sync/queuedFloor';
 import { OFFLINE_ORDERS_SYNCED_EVENT } from '../../sync/syncRunner';
 
 const asList = (data: unknown): Table[] => (Array.isArray(data) ? (data as Table[]) : []);
@@ -17,21 +18,20 @@ export function useFloorLists(restaurantId: string | null | undefined, userKey: 
   const reloadTables = useCallback(async () => {
     if (!restaurantId) return;
     setLoading(true);
+    const tablesSource = await floorTablesSource(
+      restaurantId,
+      () =>
+        expectAnswer(tableApi.findAll(restaurantId), isTableList, 'the tables').then((answer) => {
+          void tablesFetched(restaurantId, asList(answer.data));
+          return answer;
+        }),
+      setTables,
+    );
     await loadWithLocalCopy({
       restaurantId,
       variant: 'copy-else-fetch',
       failureText: 'Failed to fetch tables, attempting offline fallback...',
-      sources: [
-        copySource(
-          COPY_PREFIX.tables,
-          () =>
-            expectAnswer(tableApi.findAll(restaurantId), isTableList, 'the tables').then((answer) => {
-              void tablesFetched(restaurantId, asList(answer.data));
-              return answer;
-            }),
-          (data) => setTables(asList(data)),
-        ),
-      ],
+      sources: [tablesSource],
     });
     setLoading(false);
   }, [restaurantId]);
