@@ -152,6 +152,56 @@ TEST_F(ClientIds, EveryPathAndBodyTakesTheClientIdAndAnswersTheServiceId) {
               0);
 }
 
+// A replay whose answer was lost sends its deletions again: each answers as the first did, by
+// either id, while an id never made, or one of another restaurant, stays unknown.
+TEST_F(ClientIds, ADeletionSentAgainAnswersAsTheFirst) {
+    const std::string &admin = w.admin_token, &staff = w.staff_token, &other = w.other_admin_token;
+    struct Row {
+        const char* what;
+        const std::string& token;
+        std::string path;
+        int status;
+    };
+    const std::vector<Row> rows = {
+        {"delete an item", admin, "/api/menu-items/item-2", 200},
+        {"again, by its client id", admin, "/api/menu-items/item-2", 200},
+        {"again, by its service id", admin, "/api/menu-items/" + service["item-2"], 200},
+        {"again, by a staff member", staff, "/api/menu-items/item-2", 403},
+        {"the deleted item, by another restaurant", other, "/api/menu-items/" + service["item-2"],
+         404},
+        {"delete a category", admin, "/api/categories/cat-1", 200},
+        {"again", admin, "/api/categories/" + service["cat-1"], 200},
+        {"its item, deleted with it", admin, "/api/menu-items/item-1", 200},
+        {"the deleted category, by another restaurant", other,
+         "/api/categories/" + service["cat-1"], 404},
+        {"delete a coupon", admin, "/api/coupons/coupon-1", 200},
+        {"again, by its client id", admin, "/api/coupons/coupon-1", 200},
+        {"again, by its service id", admin, "/api/coupons/" + service["coupon-1"], 200},
+        {"the deleted coupon, by another restaurant", other, "/api/coupons/" + service["coupon-1"],
+         404},
+        {"delete a table", staff, "/api/tables/table-2", 200},
+        {"again, by its client id", staff, "/api/tables/table-2", 200},
+        {"again, by its service id", admin, "/api/tables/" + service["table-2"], 200},
+        {"the removed table, by another restaurant", other, "/api/tables/" + service["table-2"],
+         404},
+        {"the removed table's client id, by another restaurant", other, "/api/tables/table-2", 404},
+        {"an item never made", admin, "/api/menu-items/never-made", 404},
+        {"a category never made", admin, "/api/categories/never-made", 404},
+        {"a coupon never made", admin, "/api/coupons/never-made", 404},
+        {"a table never made", staff, "/api/tables/never-made", 404},
+    };
+    for (const auto& row : rows) {
+        const auto a = svc.call("DELETE", row.path, row.token);
+        EXPECT_EQ(a.status, row.status) << row.what << " " << row.path << ": " << a.raw;
+        if (row.status == 404)
+            EXPECT_TRUE(a.body["message"].get<std::string>().ends_with("not found")) << a.raw;
+    }
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM deleted_tables"), 1);
+    EXPECT_EQ(
+        svc.count("SELECT COUNT(*) FROM dining_tables WHERE id = '" + service["table-1"] + "'"), 1);
+    EXPECT_EQ(svc.call("GET", "/api/orders/order-1", staff).body["status"], "PENDING");
+}
+
 TEST_F(ClientIds, AnotherRestaurantsClientIdsAreNotFound) {
     struct Row {
         std::string method, path;

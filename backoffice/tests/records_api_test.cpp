@@ -201,10 +201,10 @@ TEST_F(Records, DeletedMenuRecordsAreGoneFromEveryReadButKept) {
     const std::vector<Row> rows = {
         {"validate the deleted coupon", "GET", "/api/coupons/validate?code=WELCOME10", nullptr,
          404},
-        {"delete the coupon again", "DELETE", "/api/coupons/" + welcome, nullptr, 404},
+        {"delete the coupon again", "DELETE", "/api/coupons/" + welcome, nullptr, 200},
         {"edit the deleted item", "PATCH", "/api/menu-items/" + chai, {{"price", 45}}, 404},
-        {"delete the item again", "DELETE", "/api/menu-items/" + chai, nullptr, 404},
-        {"delete the category again", "DELETE", "/api/categories/" + drinks, nullptr, 404},
+        {"delete the item again", "DELETE", "/api/menu-items/" + chai, nullptr, 200},
+        {"delete the category again", "DELETE", "/api/categories/" + drinks, nullptr, 200},
         {"add an item to the deleted category",
          "POST",
          "/api/menu-items",

@@ -298,6 +298,63 @@ TEST_F(SyncBatch, RefusedCallsAreAnsweredAndTheBatchGoesOn) {
     EXPECT_EQ(svc.count("SELECT COUNT(*) FROM dining_tables WHERE id = '" + busy + "'"), 0);
 }
 
+// The terminal never heard the first answer and sends the same batch again: the records it made
+// and deleted stay made and deleted. Only the change of an item that a later call deleted finds
+// nothing, which the terminal knows from its own queue.
+TEST_F(SyncBatch, ABatchSentAgainAfterItsAnswerWasLostFindsItsWorkDone) {
+    struct Row {
+        const char* what;
+        json call;
+        int first, again;
+    };
+    const std::vector<Row> rows = {
+        {"a category", call("POST", "/categories", {{"id", "cat-r"}, {"name", "Replayed"}}), 201,
+         200},
+        {"an item in it",
+         call("POST", "/menu-items",
+              {{"id", "item-r"}, {"name", "Kulfi"}, {"price", 90}, {"categoryId", "cat-r"}}),
+         201, 200},
+        {"another item in it",
+         call("POST", "/menu-items",
+              {{"id", "item-s"}, {"name", "Lassi"}, {"price", 70}, {"categoryId", "cat-r"}}),
+         201, 200},
+        {"a change of the first item",
+         call("PATCH", "/menu-items/item-r", {{"name", "Malai Kulfi"}, {"price", 95}}), 200, 404},
+        {"the first item deleted", call("DELETE", "/menu-items/item-r"), 200, 200},
+        {"the category deleted with the other item", call("DELETE", "/categories/cat-r"), 200, 200},
+        {"a coupon",
+         call("POST", "/coupons",
+              {{"id", "coupon-r"}, {"code", "AGAIN"}, {"discountPercentage", 5}}),
+         201, 200},
+        {"the coupon deleted", call("DELETE", "/coupons/coupon-r"), 200, 200},
+        {"a table", call("POST", "/tables", table_body("table-r", "R", w.rid)), 201, 201},
+        {"the table removed", call("DELETE", "/tables/table-r"), 200, 200},
+    };
+    json calls = json::array();
+    std::vector<int> first, again;
+    for (const auto& row : rows) {
+        calls.push_back(row.call);
+        first.push_back(row.first);
+        again.push_back(row.again);
+    }
+    auto a = send_batch(svc, w.admin_token, calls);
+    ASSERT_EQ(a.status, 200) << a.raw;
+    EXPECT_EQ(statuses(a), first) << a.raw;
+    auto b = send_batch(svc, w.admin_token, calls);
+    ASSERT_EQ(b.status, 200) << b.raw;
+    EXPECT_EQ(statuses(b), again) << b.raw;
+    EXPECT_EQ(b.body["results"][3]["body"]["message"], "Menu item not found");
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM categories WHERE name = 'Replayed'"), 1);
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM menu_items WHERE deleted_at IS NULL AND "
+                        "name IN ('Kulfi', 'Malai Kulfi', 'Lassi')"),
+              0);
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM coupons WHERE code = 'AGAIN'"), 1);
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM coupons WHERE code = 'AGAIN' AND "
+                        "deleted_at IS NULL"),
+              0);
+    EXPECT_EQ(svc.count("SELECT COUNT(*) FROM dining_tables WHERE number = 'R'"), 0);
+}
+
 TEST_F(SyncBatch, ABadBatchIsRefusedWholeAndNothingIsMade) {
     const json table = call("POST", "/tables", table_body("made", "M", w.rid));
     json many = json::array();

@@ -86,8 +86,35 @@ void set_table_order(Connection& conn, const std::string& table_id,
         .run();
 }
 
-void delete_table(Connection& conn, const std::string& id) {
+void delete_table(Connection& conn, const std::string& id, const std::string& now) {
+    conn.prepare("INSERT OR REPLACE INTO deleted_tables (id, restaurant_id, client_id, deleted_at) "
+                 "SELECT id, restaurant_id, client_id, ?1 FROM dining_tables WHERE id = ?2")
+        .bind(1, now)
+        .bind(2, id)
+        .run();
     conn.prepare("DELETE FROM dining_tables WHERE id = ?").bind(1, id).run();
+}
+
+bool table_was_deleted(Connection& conn, const std::optional<std::string>& restaurant_id,
+                       const std::string& id) {
+    struct Removed {
+        std::string restaurant_id;
+    };
+    const auto read_removed = [](const Statement& s) { return Removed{s.text(0)}; };
+    return resolve_record(
+               restaurant_id, id,
+               [&](const std::string& i) {
+                   auto& s = conn.prepare("SELECT restaurant_id FROM deleted_tables WHERE id = ?");
+                   s.bind(1, i);
+                   return first_row(s, read_removed);
+               },
+               [&](const std::string& rid, const std::string& client_id) {
+                   auto& s = conn.prepare("SELECT restaurant_id FROM deleted_tables "
+                                          "WHERE restaurant_id = ? AND client_id = ? LIMIT 1");
+                   s.bind(1, rid).bind(2, client_id);
+                   return first_row(s, read_removed);
+               })
+        .has_value();
 }
 
 } // namespace plovani::db

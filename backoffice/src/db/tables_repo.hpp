@@ -34,6 +34,10 @@ void update_table(Connection& conn, const TableRow& t);
 // OCCUPIED with the order, or EMPTY without one.
 void set_table_order(Connection& conn, const std::string& table_id,
                      const std::optional<std::string>& order_id, const std::string& now);
-void delete_table(Connection& conn, const std::string& id);
+// Removes the table for good, keeping its ids as removed.
+void delete_table(Connection& conn, const std::string& id, const std::string& now);
+// Whether the restaurant removed a table named so (its service id or client id).
+bool table_was_deleted(Connection& conn, const std::optional<std::string>& restaurant_id,
+                       const std::string& id);
 
 } // namespace plovani::db

@@ -20,16 +20,16 @@ db::TableRow own_table(Call& c, const std::string& id) {
     return found(db::resolve_table(c.conn, c.who().restaurant_id, id), "Table");
 }
 
-db::CategoryRow own_category(Call& c, const std::string& id) {
-    return found(db::resolve_category(c.conn, c.who().restaurant_id, id), "Category");
+db::CategoryRow own_category(Call& c, const std::string& id, db::Deleted deleted) {
+    return found(db::resolve_category(c.conn, c.who().restaurant_id, id, deleted), "Category");
 }
 
-db::MenuItemRow own_menu_item(Call& c, const std::string& id) {
-    return found(db::resolve_menu_item(c.conn, c.who().restaurant_id, id), "Menu item");
+db::MenuItemRow own_menu_item(Call& c, const std::string& id, db::Deleted deleted) {
+    return found(db::resolve_menu_item(c.conn, c.who().restaurant_id, id, deleted), "Menu item");
 }
 
-db::CouponRow own_coupon(Call& c, const std::string& id) {
-    return found(db::resolve_coupon(c.conn, c.who().restaurant_id, id), "Coupon");
+db::CouponRow own_coupon(Call& c, const std::string& id, db::Deleted deleted) {
+    return found(db::resolve_coupon(c.conn, c.who().restaurant_id, id, deleted), "Coupon");
 }
 
 } // namespace plovani::http

@@ -15,8 +15,11 @@ namespace plovani::http {
 
 db::OrderRow own_order(Call& c, const std::string& id);
 db::TableRow own_table(Call& c, const std::string& id);
-db::CategoryRow own_category(Call& c, const std::string& id);
-db::MenuItemRow own_menu_item(Call& c, const std::string& id);
-db::CouponRow own_coupon(Call& c, const std::string& id);
+db::CategoryRow own_category(Call& c, const std::string& id,
+                             db::Deleted deleted = db::Deleted::Excluded);
+db::MenuItemRow own_menu_item(Call& c, const std::string& id,
+                              db::Deleted deleted = db::Deleted::Excluded);
+db::CouponRow own_coupon(Call& c, const std::string& id,
+                         db::Deleted deleted = db::Deleted::Excluded);
 
 } // namespace plovani::http

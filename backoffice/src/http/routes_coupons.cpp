@@ -63,11 +63,17 @@ void register_coupon_routes(Router& r) {
 
     r.del(std::string("/api/coupons/") + kId, Access::SignedIn, [](Call& c) -> Reply {
         require_role(c.who(), {Role::Admin});
+        const Reply deleted{200, {{"message", "Coupon deleted"}}};
         db::WriteTransaction tx(c.conn);
-        const auto coupon = own_coupon(c, c.param(1));
-        db::delete_coupon(c.conn, coupon.id, iso_utc(Clock::now()));
+        const auto coupon = db::resolve_coupon(c.conn, c.who().restaurant_id, c.param(1));
+        if (!coupon) {
+            // Deleted before: a deletion sent again after its answer was lost answers as the first.
+            own_coupon(c, c.param(1), db::Deleted::Included);
+            return deleted;
+        }
+        db::delete_coupon(c.conn, coupon->id, iso_utc(Clock::now()));
         tx.commit();
-        return {200, {{"message", "Coupon deleted"}}};
+        return deleted;
     });
 }
 

@@ -108,11 +108,17 @@ void register_menu_routes(Router& r) {
 
     r.del(std::string("/api/categories/") + kId, Access::SignedIn, [](Call& c) -> Reply {
         require_role(c.who(), {Role::Admin});
+        const Reply deleted{200, {{"message", "Category deleted"}}};
         db::WriteTransaction tx(c.conn);
-        const auto cat = own_category(c, c.param(1));
-        db::delete_category(c.conn, cat.id, iso_utc(Clock::now()));
+        const auto cat = db::resolve_category(c.conn, c.who().restaurant_id, c.param(1));
+        if (!cat) {
+            // Deleted before: a deletion sent again after its answer was lost answers as the first.
+            own_category(c, c.param(1), db::Deleted::Included);
+            return deleted;
+        }
+        db::delete_category(c.conn, cat->id, iso_utc(Clock::now()));
         tx.commit();
-        return {200, {{"message", "Category deleted"}}};
+        return deleted;
     });
 
     r.get("/api/menu-items", Access::SignedIn, [](Call& c) -> Reply {
@@ -261,11 +267,18 @@ void register_menu_routes(Router& r) {
 
     r.del(std::string("/api/menu-items/") + kId, Access::SignedIn, [](Call& c) -> Reply {
         require_role(c.who(), {Role::Admin});
+        const Reply deleted{200, {{"message", "Menu item deleted"}}};
         db::WriteTransaction tx(c.conn);
-        const auto item = own_menu_item(c, c.param(1));
-        db::delete_menu_item(c.conn, item.restaurant_id, item.id, iso_utc(Clock::now()));
+        const auto item = db::resolve_menu_item(c.conn, c.who().restaurant_id, c.param(1));
+        if (!item) {
+            // Deleted before, alone or with its category: a deletion sent again answers as the
+            // first.
+            own_menu_item(c, c.param(1), db::Deleted::Included);
+            return deleted;
+        }
+        db::delete_menu_item(c.conn, item->restaurant_id, item->id, iso_utc(Clock::now()));
         tx.commit();
-        return {200, {{"message", "Menu item deleted"}}};
+        return deleted;
     });
 }
 

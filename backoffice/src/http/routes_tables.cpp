@@ -78,14 +78,21 @@ void register_table_routes(Router& r) {
 
     r.del(std::string("/api/tables/") + kId, Access::SignedIn, [](Call& c) -> Reply {
         require_role(c.who(), {Role::Admin, Role::Staff});
+        const Reply deleted{200, {{"message", "Table deleted"}}};
         db::WriteTransaction tx(c.conn);
-        const auto t = own_table(c, c.param(1));
+        const auto t = db::resolve_table(c.conn, c.who().restaurant_id, c.param(1));
+        if (!t) {
+            // Removed before: a removal sent again after its answer was lost answers as the first.
+            if (db::table_was_deleted(c.conn, c.who().restaurant_id, c.param(1)))
+                return deleted;
+            throw not_found("Table not found");
+        }
         // Removing a table under an open order would strand that order's bill.
-        if (t.current_order_id)
-            throw conflict("Table " + t.number + " has an open order");
-        db::delete_table(c.conn, t.id);
+        if (t->current_order_id)
+            throw conflict("Table " + t->number + " has an open order");
+        db::delete_table(c.conn, t->id, iso_utc(Clock::now()));
         tx.commit();
-        return {200, {{"message", "Table deleted"}}};
+        return deleted;
     });
 }
 
