@@ -16,7 +16,7 @@
 // database, so the peak is that abuse's; one that is not over after PHASE_CAP_S is cut (the
 // service killed) and what was not answered is printed as such. Last, the export read's own bench
 // when there is one. Figures are printed, goals reported, nothing asserted.
-//   BUILD=build node bench/backoffice/abuse.mjs   (PHASE_CAP_S=60, B_COUNT=500, B_INTERVAL_MS=10)
+//   BUILD=build node bench/backoffice/abuse.mjs   (PHASE_CAP_S=120, B_COUNT=500, B_INTERVAL_MS=10)
 import { spawnSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { cpus } from 'node:os';
@@ -26,7 +26,7 @@ import { randomUUID } from 'node:crypto';
 import { Worker } from 'node:worker_threads';
 import { backofficeBinary, freePort, root, scratch, startBackoffice } from '../lib/benchStage.mjs';
 
-const PHASE_CAP_MS = Number(process.env.PHASE_CAP_S || 60) * 1000;
+const PHASE_CAP_MS = Number(process.env.PHASE_CAP_S || 120) * 1000;
 const B_COUNT = Number(process.env.B_COUNT || 500);
 const B_INTERVAL_MS = Number(process.env.B_INTERVAL_MS || 10);
 const B_TABLES = 64;
@@ -305,6 +305,7 @@ function batches(a, firstTable) {
     name: `${BATCHES_AT_ONCE} largest batches at once`,
     title: `${BATCHES_AT_ONCE} batches at once by A's staff, ${BATCH_CALLS} placements of ${LINES} lines each`,
     maxRounds: 1,
+    callsPerRequest: BATCH_CALLS,
     sizes,
     prepare: () => {
       let table = firstTable;
@@ -345,7 +346,9 @@ function printAbuse(name, abuse, result, alone) {
     }
     const writers = result.rounds[0].map((r) => (r.writer === null ? 'n/a' : fmt(r.writer)));
     const known = answers.map((r) => r.writer).filter((w) => w !== null);
-    console.log(`   writer time per request (ms), first round: ${writers.join(' ')}; max of all: ${known.length ? fmt(Math.max(...known)) : 'n/a'}`
+    const max = known.length ? Math.max(...known) : null;
+    console.log(`   writer time per request (ms), first round: ${writers.join(' ')}; max of all: ${max === null ? 'n/a' : fmt(max)}`
+      + `${abuse.callsPerRequest && max !== null ? `, ${fmt(max / abuse.callsPerRequest)} a call` : ''}`
       + ` (goal ≤ ${GOAL_WRITER_MS} ms for an allowed request)`);
   }
   const q = result.quiet;
