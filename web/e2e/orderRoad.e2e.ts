@@ -173,14 +173,15 @@ class Terminal {
   }
 
   /** What the cart loader puts in the cart for a table: its order, as this terminal can know it. */
-  async cart(table: Table): Promise<{ lines: CartLine[]; coupon: { code: string; percent: number } }> {
+  async cart(table: Table): Promise<{ lines: CartLine[]; coupon: { code: string; percent: number }; gstRate: number | null }> {
     const orderId = pricing.currentOrderIdOf(table);
-    if (table.status !== 'OCCUPIED' || !orderId) return { lines: [], coupon: { code: '', percent: 0 } };
+    if (table.status !== 'OCCUPIED' || !orderId) return { lines: [], coupon: { code: '', percent: 0 }, gstRate: null };
     const found = await flow.loadOrder(this.flow, staff.user.restaurantId, orderId, 'cart');
-    if (!found) return { lines: [], coupon: { code: '', percent: 0 } };
+    if (!found) return { lines: [], coupon: { code: '', percent: 0 }, gstRate: null };
     const lines = pricing.cartLinesFromOrder(found.order, found.source);
     const code = found.order.couponCode ?? '';
-    return { lines, coupon: { code, percent: code ? pricing.couponPercentFromOrder(found.order) : 0 } };
+    const gstRate = pricing.gstRateOfOrder(found.order);
+    return { lines, coupon: { code, percent: code ? pricing.couponPercentFromOrder(found.order) : 0 }, gstRate };
   }
 
   /** Picks a table, applies the change to its cart and presses the place button. */
@@ -196,6 +197,7 @@ class Terminal {
       cart: change(cart.lines),
       couponCode: couponCode ?? cart.coupon.code,
       couponPercent: couponPercent ?? cart.coupon.percent,
+      gstRate: cart.gstRate,
     });
     if (placed.mode === 'online' || placed.mode === 'offline') billLog.push(placed.bill);
     if (placed.mode === 'online') await this.tables();

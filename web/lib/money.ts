@@ -13,6 +13,18 @@ export function twoDecimals(amount: number): string {
   return text === '-0.00' ? '0.00' : text;
 }
 
+/**
+ * The whole paise of an amount in rupees, by the rule `twoDecimals` shows it: from the exact
+ * double value, an exact tie going up (1.115, stored just below, is 111 paise, where
+ * `Math.round(1.115 * 100)` gives 112). Negative amounts and anything not finite are 0.
+ */
+export function paiseOf(amount: number): number {
+  if (!(amount > 0) || !Number.isFinite(amount)) return 0;
+  // Beyond 1e21 `toFixed` writes an exponent; such an amount has no paise left to round.
+  if (amount >= 1e21) return amount * 100;
+  return Number(amount.toFixed(2).replace('.', ''));
+}
+
 /** "₹" directly followed by the amount with two decimals and no grouping. */
 export function formatMoney(amount: number): string {
   return `₹${twoDecimals(amount)}`;

@@ -1,10 +1,13 @@
 // The one definition of an order's amounts, and the readers of stored orders.
+import { paiseOf } from './money';
 import type { CartLine, OfflineOrder, Order, Restaurant, Table, User } from './types';
 
 export interface OrderTotals {
   subtotal: number;
   discount: number;
   taxable: number;
+  /** The rates the amounts were computed with. */
+  couponPercent: number;
   gstRate: number;
   tax: number;
   total: number;
@@ -38,7 +41,7 @@ export function readNumber(value: unknown): number {
 
 /** A unit price in whole paise, the grain at which the cart and the service tell lines apart. */
 export function pricePaise(value: unknown): number {
-  return Math.round(readNumber(value) * 100);
+  return paiseOf(readNumber(value));
 }
 
 /** One cart line per menu item and unit price: the key a tap and a line's buttons act on. */
@@ -57,24 +60,99 @@ export function gstRateOf(restaurant: Pick<Restaurant, 'gstPercentage'> | null |
   return rate === 0 ? DEFAULT_GST_RATE : rate;
 }
 
-/** Computed in this order of operations and never rounded; only display rounds. */
+/**
+ * A rate in percent as whole millionths of a percent: its shortest decimal form (the text the
+ * rate prints as), rounded half up at the sixth decimal and held to 0–100. Counting from the
+ * decimal text keeps 12.5 % exactly 12.5 %, however its double sits.
+ */
+export function rateMillionths(rate: number): bigint {
+  if (!(rate > 0) || !Number.isFinite(rate)) return 0n;
+  if (rate >= 100) return 100_000_000n;
+  const [mantissa, exponentText] = String(rate).split('e');
+  const [whole, fraction = ''] = mantissa.split('.');
+  // rate = digits × 10^-shift
+  const shift = fraction.length - Number(exponentText ?? 0) - 6;
+  const digits = BigInt(whole + fraction);
+  if (shift <= 0) return digits * 10n ** BigInt(-shift);
+  const unit = 10n ** BigInt(shift);
+  return (digits * 2n + unit) / (unit * 2n);
+}
+
+/** paise × rate %, to the whole paisa, an exact half going up. */
+function shareOf(paise: bigint, millionths: bigint): bigint {
+  const unit = 100_000_000n; // 100 % in millionths
+  return (paise * millionths * 2n + unit) / (unit * 2n);
+}
+
+/**
+ * The amount rule, the same as the service's: the subtotal is the sum of each line's unit price
+ * in whole paise (`paiseOf`) times its quantity; the discount and the tax are each taken to the
+ * whole paisa, an exact half going up, computed exactly; the total is taxable + tax. Amounts
+ * are rupees (paise / 100).
+ */
 export function computeOrderTotals(
   lines: ReadonlyArray<Pick<CartLine, 'price' | 'quantity'>>,
   couponPercent: number,
-  restaurant: Pick<Restaurant, 'gstPercentage'> | null | undefined,
+  gstRate: number,
 ): OrderTotals {
-  let subtotal = 0;
-  for (const line of lines) subtotal += readNumber(line.price) * line.quantity;
-  const discount = (couponPercent / 100) * subtotal;
+  let subtotal = 0n;
+  for (const line of lines) {
+    const quantity = readWholeNumber(line.quantity);
+    if (Number.isSafeInteger(quantity)) subtotal += BigInt(paiseOf(readNumber(line.price))) * BigInt(quantity);
+  }
+  const discount = shareOf(subtotal, rateMillionths(couponPercent));
   const taxable = subtotal - discount;
-  const gstRate = gstRateOf(restaurant);
-  const tax = (gstRate / 100) * taxable;
-  return { subtotal, discount, taxable, gstRate, tax, total: taxable + tax };
+  const tax = shareOf(taxable, rateMillionths(gstRate));
+  const rupees = (paise: bigint) => Number(paise) / 100;
+  return {
+    subtotal: rupees(subtotal),
+    discount: rupees(discount),
+    taxable: rupees(taxable),
+    couponPercent,
+    gstRate,
+    tax: rupees(tax),
+    total: rupees(taxable + tax),
+  };
 }
 
-export function couponPercentFromOrder(order: Pick<Order, 'discountAmount' | 'totalAmount'>): number {
-  const subtotal = readNumber(order.totalAmount);
-  return subtotal > 0 ? (readNumber(order.discountAmount) / subtotal) * 100 : 0;
+/** The rates a stored order carries: the service's answers, offline records and queued placements. */
+export interface StoredRates {
+  couponPercentage?: unknown;
+  gstRate?: unknown;
+}
+
+/** The GST rate an order's amounts were computed with, or null for an order that does not carry it. */
+export function gstRateOfOrder(order: StoredRates): number | null {
+  const rate = order.gstRate === null || order.gstRate === '' ? 0 : readNumber(order.gstRate);
+  return rate > 0 ? rate : null;
+}
+
+/** The order's own rate where it carries one, else the restaurant's. */
+export function billGstRate(order: StoredRates | null | undefined, restaurant: Pick<Restaurant, 'gstPercentage'> | null | undefined): number {
+  return (order && gstRateOfOrder(order)) ?? gstRateOf(restaurant);
+}
+
+/**
+ * The coupon percentage of a stored order: its own `couponPercentage` where it carries one.
+ * Else read back from its amounts: the fewest decimals (a whole percentage first) that give its
+ * discount again on its subtotal, so 1 % on ₹410 reads as 1, not 0.9999999999999999; a
+ * discount no such percentage gives reads as its ratio to six decimals. Held to 1–100, as
+ * coupons are.
+ */
+export function couponPercentFromOrder(order: Pick<Order, 'discountAmount' | 'totalAmount'> & StoredRates): number {
+  const own = order.couponPercentage === null || order.couponPercentage === '' ? 0 : readNumber(order.couponPercentage);
+  if (own > 0) return own;
+  const subtotal = paiseOf(readNumber(order.totalAmount));
+  const discount = paiseOf(readNumber(order.discountAmount));
+  if (subtotal <= 0 || discount <= 0) return 0;
+  const ratio = (discount * 100) / subtotal;
+  const within = (percent: number) => Math.min(100, Math.max(1, percent));
+  for (let places = 0; places <= 6; places += 1) {
+    const scale = 10 ** places;
+    const percent = within(Math.round(ratio * scale) / scale);
+    if (shareOf(BigInt(subtotal), rateMillionths(percent)) === BigInt(discount)) return percent;
+  }
+  return within(Math.round(ratio * 1e6) / 1e6);
 }
 
 export function cartLinesFromOrder(order: Order | OfflineOrder, source: OrderSource): CartLine[] {
@@ -176,6 +254,8 @@ export function buildOfflineOrder(
       menu_item: { name: line.name },
     })),
     couponCode: couponCode || null,
+    couponPercentage: couponCode && totals.couponPercent > 0 ? totals.couponPercent : null,
+    gstRate: totals.gstRate,
     discountAmount: totals.discount,
     totalAmount: totals.subtotal,
     taxAmount: totals.tax,

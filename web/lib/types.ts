@@ -71,6 +71,9 @@ export interface Order {
   status?: OrderStatus;
   items?: OrderItem[];
   couponCode?: string | null;
+  /** The rates the service computed the amounts with; null for an order stored before they were kept. */
+  couponPercentage?: number | null;
+  gstRate?: number | null;
   discountAmount?: number;
   totalAmount?: number;
   taxAmount?: number;
@@ -162,6 +165,9 @@ export interface OfflineOrder {
   status: OrderStatus;
   items: OfflineOrderItem[];
   couponCode: string | null;
+  /** The rates the amounts were computed with; a record of an older version has none. */
+  couponPercentage?: number | null;
+  gstRate?: number;
   discountAmount: number;
   totalAmount: number;
   taxAmount: number;

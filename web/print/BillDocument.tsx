@@ -1,6 +1,6 @@
 import { Check, CreditCard } from 'lucide-react';
 import { formatDiscount, formatMoney, twoDecimals } from '../lib/money';
-import { gstRateOf, readNumber, readOrderAmounts } from '../lib/pricing';
+import { billGstRate, readNumber, readOrderAmounts } from '../lib/pricing';
 import type { BillOrder, OfflineOrderItem, Order, OrderItem, Restaurant, Table, User } from '../lib/types';
 
 // Printed when the restaurant record has no address or telephone of its own.
@@ -123,7 +123,8 @@ export function BillDocument(props: BillDocumentProps) {
   const { order, isKot, restaurant, user, variant } = props;
   const pos = variant === 'pos';
   const amounts = readOrderAmounts(order, variant);
-  const halfRate = gstRateOf(restaurant ?? null) / 2;
+  // The rate the order was taxed at; the restaurant's current one only for an order without.
+  const halfRate = billGstRate(order, restaurant) / 2;
   const halfTax = amounts.tax / 2;
   const items = Array.isArray(order.items) ? (order.items as BillItem[]) : null;
   const date = documentDate(props);

@@ -1,7 +1,7 @@
 // Changes the service refused for good: kept and shown until a person
 // sends them again or discards them; nothing leaves this list without the user's word.
 import type { KeyValueStorage } from '../lib/storage';
-import { computeOrderTotals, readNumber } from '../lib/pricing';
+import { computeOrderTotals, gstRateOf, readNumber } from '../lib/pricing';
 import type { MenuItem, OfflineOrder, SyncQueueEntry, Table } from '../lib/types';
 import { readLocalCopy, COPY_PREFIX } from './localCopies';
 import { findOfflineOrder } from './offlineOrders';
@@ -100,7 +100,7 @@ function lineNames(
 function ownAmount(type: SyncQueueEntry['type'], payload: Record<string, unknown>, record: OfflineOrder | null): number | null {
   if (type === 'CREATE_ORDER' && typeof payload.gstRate === 'number') {
     const lines = (payloadLines(payload, 'items') ?? []).map((line) => ({ price: line.price as number | string, quantity: readNumber(line.quantity) }));
-    return computeOrderTotals(lines, readNumber(payload.couponPercentage), { gstPercentage: payload.gstRate }).total;
+    return computeOrderTotals(lines, readNumber(payload.couponPercentage), gstRateOf({ gstPercentage: payload.gstRate })).total;
   }
   if (type === 'COMPLETE_PAYMENT' && payload.billedAmount !== undefined) return readNumber(payload.billedAmount);
   return record ? readNumber(record.finalAmount) : null;

@@ -12,7 +12,7 @@ import {
   type NewOrderLine,
 } from '../api';
 import { saveOrderLocally } from '../lib/desktop';
-import { buildOfflineOrder, computeOrderTotals, currentOrderIdOf, pricePaise, readNumber } from '../lib/pricing';
+import { billGstRate, buildOfflineOrder, computeOrderTotals, currentOrderIdOf, pricePaise, readNumber } from '../lib/pricing';
 import type { ListableStorage } from '../lib/storage';
 import { withTableState } from '../lib/tables';
 import type { BaseLine, BillOrder, CartLine, OfflineOrder, Order, Restaurant, SyncQueueEntry, Table, User } from '../lib/types';
@@ -237,6 +237,8 @@ export interface Placement {
   cart: readonly CartLine[];
   couponCode: string;
   couponPercent: number;
+  /** The GST rate of the order being changed, where it carries one; else the restaurant's counts. */
+  gstRate?: number | null;
 }
 
 export type Placed =
@@ -372,7 +374,7 @@ async function placeOffline(env: OrderFlowEnv, p: Placement, online?: OnlineEdit
     const edit: Edit = online
       ? { editId: online.editId, baseItems: online.baseItems }
       : editFor(env, p.restaurantId, orderId, tableOrderId !== null, held);
-    const totals = computeOrderTotals(p.cart, p.couponPercent, p.restaurant);
+    const totals = computeOrderTotals(p.cart, p.couponPercent, billGstRate({ gstRate: p.gstRate }, p.restaurant));
     const built = buildOfflineOrder({ ...p.table, currentOrderId: orderId }, p.user, p.cart, p.couponCode || null, totals);
     const order: OfflineOrder = { ...built, editId: edit.editId, createdAt: earlier?.createdAt ?? built.createdAt };
     if (edit.baseItems) order.baseItems = edit.baseItems;

@@ -88,9 +88,8 @@ AppliedCoupon stored_coupon(db::Connection& conn, const db::OrderRow& order) {
                                          db::Deleted::Included)) {
         return {order.coupon_code, c->discount_percentage};
     }
-    const double percent =
-        order.total_amount > 0 ? order.discount_amount / order.total_amount * 100 : 0;
-    return {order.coupon_code, percent};
+    return {order.coupon_code,
+            coupon_percent_from_amounts(order.total_amount, order.discount_amount)};
 }
 
 // Amounts over all the order's lines, with the coupon and the GST rate given, else the

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useLocation } from 'react-router';
-import { cartLinesFromOrder, computeOrderTotals, currentOrderIdOf } from '../../lib/pricing';
+import { billGstRate, cartLinesFromOrder, computeOrderTotals, currentOrderIdOf } from '../../lib/pricing';
 import { findTable, isOccupied } from '../../lib/tables';
 import type { BillOrder, Table } from '../../lib/types';
 import { BillDocument } from '../../print/BillDocument';
@@ -61,7 +61,7 @@ export default function PosPage() {
   const selectedTable = findTable(tables, selectedTableId);
   const occupied = isOccupied(selectedTable);
   const visibleItems = searchItems(menuItems, search);
-  const totals = computeOrderTotals(cart, coupon.percent, restaurant);
+  const totals = computeOrderTotals(cart, coupon.percent, billGstRate({ gstRate: coupon.orderGstRate }, restaurant));
 
   // The cart follows the selected table: a newer load wins, an older answer is set aside.
   const cartLoadSeq = useRef(0);
@@ -129,6 +129,7 @@ export default function PosPage() {
           cart,
           couponCode: coupon.appliedCode,
           couponPercent: coupon.percent,
+          gstRate: coupon.orderGstRate,
         }),
       );
       if (!placed) return;

@@ -1,6 +1,6 @@
 import { useCallback, useState } from 'react';
 import { couponApi, isValidCoupon, serviceReason } from '../../api';
-import { couponPercentFromOrder, readNumber } from '../../lib/pricing';
+import { couponPercentFromOrder, gstRateOfOrder, readNumber, type StoredRates } from '../../lib/pricing';
 import { isOnline } from '../../sync/connection';
 import { isNoAnswer } from '../../sync/failure';
 import { checkCouponOffline } from '../../sync/localCopies';
@@ -11,9 +11,11 @@ export interface CouponState {
   percent: number;
   error: string;
   success: string;
+  /** The GST rate of the reopened order, where it carries one: it keeps the rate it was billed at. */
+  orderGstRate: number | null;
 }
 
-const EMPTY: CouponState = { input: '', appliedCode: '', percent: 0, error: '', success: '' };
+const EMPTY: CouponState = { input: '', appliedCode: '', percent: 0, error: '', success: '', orderGstRate: null };
 
 /** The coupon of the selected table's order: typed, validated online or from the copy, or read back. */
 export function useCoupon(restaurantId: string | null | undefined) {
@@ -26,20 +28,22 @@ export function useCoupon(restaurantId: string | null | undefined) {
   }, []);
 
   /**
-   * A reopened order brings its own code; its percentage is read back from its amounts.
-   * Texts left from another table's check would describe a coupon that is no longer shown.
+   * A reopened order brings its own code and rates (read back from its amounts when it carries
+   * none). Texts left from another table's check would describe a coupon that is no longer shown.
    */
-  const fromOrder = useCallback((order: { couponCode?: string | null; discountAmount?: unknown; totalAmount?: unknown }) => {
+  const fromOrder = useCallback((order: { couponCode?: string | null; discountAmount?: unknown; totalAmount?: unknown } & StoredRates) => {
+    const orderGstRate = gstRateOfOrder(order);
     if (!order.couponCode) {
-      setCoupon(EMPTY);
+      setCoupon({ ...EMPTY, orderGstRate });
       return;
     }
     const code = order.couponCode;
     const percent = couponPercentFromOrder({
+      couponPercentage: order.couponPercentage,
       discountAmount: readNumber(order.discountAmount),
       totalAmount: readNumber(order.totalAmount),
     });
-    setCoupon({ ...EMPTY, input: code, appliedCode: code, percent });
+    setCoupon({ ...EMPTY, input: code, appliedCode: code, percent, orderGstRate });
   }, []);
 
   const apply = useCallback(async () => {

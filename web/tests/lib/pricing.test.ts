@@ -4,9 +4,11 @@ import {
   buildOfflineOrder,
   cartLinesFromOrder,
   computeOrderTotals,
+  billGstRate,
   couponPercentFromOrder,
   gstRateOf,
   newOfflineBillNumber,
+  rateMillionths,
   readOrderAmounts,
 } from '../../lib/pricing';
 import type { CartLine, Order, Restaurant } from '../../lib/types';
@@ -20,56 +22,83 @@ describe('computeOrderTotals', () => {
       name: 'two lines, 10 % coupon, rate 5',
       lines: [line('a', 100, 2), line('b', 50, 1)],
       coupon: 10,
-      restaurant: gst(5),
+      rate: 5,
       expected: { subtotal: 250, discount: 25, taxable: 225, gstRate: 5, tax: 11.25, total: 236.25 },
     },
     {
       name: 'empty cart',
       lines: [],
       coupon: 10,
-      restaurant: gst(5),
+      rate: 5,
       expected: { subtotal: 0, discount: 0, taxable: 0, gstRate: 5, tax: 0, total: 0 },
     },
     {
       name: '100 % coupon',
       lines: [line('a', 180, 3)],
       coupon: 100,
-      restaurant: gst(18),
+      rate: 18,
       expected: { subtotal: 540, discount: 540, taxable: 0, gstRate: 18, tax: 0, total: 0 },
     },
     {
       name: 'price as numeric text',
       lines: [line('a', '120.5', 2)],
       coupon: 0,
-      restaurant: gst(5),
+      rate: 5,
       expected: { subtotal: 241, discount: 0, taxable: 241, gstRate: 5, tax: 12.05, total: 253.05 },
     },
     {
-      name: 'no restaurant record yet',
-      lines: [line('a', 100, 1)],
-      coupon: 0,
-      restaurant: null,
-      expected: { subtotal: 100, discount: 0, taxable: 100, gstRate: 5, tax: 5, total: 105 },
+      // 7.035 of tax is an exact half paisa: it goes up, on both sides.
+      name: '33 % on ₹210 at 5 %',
+      lines: [line('a', 210, 1)],
+      coupon: 33,
+      rate: 5,
+      expected: { subtotal: 210, discount: 69.3, taxable: 140.7, gstRate: 5, tax: 7.04, total: 147.74 },
     },
     {
-      name: 'rate 18 as text',
-      lines: [line('a', 100, 1)],
-      coupon: 0,
-      restaurant: gst('18'),
-      expected: { subtotal: 100, discount: 0, taxable: 100, gstRate: 18, tax: 18, total: 118 },
+      // Each step to the paisa: 15 % of 99.99 is 14.9985 → 15.00; 5 % of 84.99 is 4.2495 → 4.25.
+      name: 'rounded at each step, not at the end',
+      lines: [line('a', 33.33, 3)],
+      coupon: 15,
+      rate: 5,
+      expected: { subtotal: 99.99, discount: 15, taxable: 84.99, gstRate: 5, tax: 4.25, total: 89.24 },
     },
-  ])('$name', ({ lines, coupon, restaurant, expected }) => {
-    const totals = computeOrderTotals(lines, coupon, restaurant);
+    {
+      // 1.115 is stored just below: 111 paise, the way its bill prints it.
+      name: 'a price between paise counts as it prints',
+      lines: [line('a', 1.115, 2)],
+      coupon: 0,
+      rate: 5,
+      expected: { subtotal: 2.22, discount: 0, taxable: 2.22, gstRate: 5, tax: 0.11, total: 2.33 },
+    },
+    {
+      name: 'decimal rates count as their decimal text',
+      lines: [line('a', 1, 1)],
+      coupon: 12.5,
+      rate: 2.5,
+      expected: { subtotal: 1, discount: 0.13, taxable: 0.87, gstRate: 2.5, tax: 0.02, total: 0.89 },
+    },
+  ])('$name', ({ lines, coupon, rate, expected }) => {
+    const totals = computeOrderTotals(lines, coupon, rate);
     for (const [key, value] of Object.entries(expected)) {
-      expect(totals[key as keyof typeof totals]).toBeCloseTo(value, 10);
+      expect(totals[key as keyof typeof totals]).toBe(value);
     }
   });
+});
 
-  it('does not round intermediate steps', () => {
-    // 3 × 33.33 with 15 % off at 5 %: exact doubles, not cents.
-    const totals = computeOrderTotals([line('a', 33.33, 3)], 15, gst(5));
-    expect(totals.discount).toBe((15 / 100) * (33.33 * 3));
-    expect(totals.tax).toBe((5 / 100) * (33.33 * 3 - totals.discount));
+describe('rateMillionths', () => {
+  it.each<[number, bigint]>([
+    [5, 5_000_000n],
+    [12.5, 12_500_000n],
+    [33.3333335, 33_333_334n], // the seventh decimal rounds half up
+    [0.1 + 0.2, 300_000n], // 0.30000000000000004
+    [1e-7, 0n],
+    [-3, 0n],
+    [250, 100_000_000n],
+    [Number.NaN, 0n],
+    [1e-5, 10n],
+    [99.9999995, 100_000_000n],
+  ])('%d %% is %d millionths', (rate, millionths) => {
+    expect(rateMillionths(rate)).toBe(millionths);
   });
 });
 
@@ -115,8 +144,29 @@ describe('couponPercentFromOrder', () => {
     [{ discountAmount: 25, totalAmount: 0 }, 0],
     [{ discountAmount: '50', totalAmount: '200' }, 25],
     [{ totalAmount: 200 }, 0],
+    // Read back, never below the coupon: 4.1 / 410 × 100 is 0.9999999999999999.
+    [{ discountAmount: 4.1, totalAmount: 410 }, 1],
+    [{ discountAmount: 69.3, totalAmount: 210 }, 33],
+    // ₹1.01 at 33 % is 33 paise: 33 gives it again, though the ratio is 32.67.
+    [{ discountAmount: 0.33, totalAmount: 1.01 }, 33],
+    [{ discountAmount: 12.5, totalAmount: 100 }, 12.5],
+    // The order's own percentage wins over its amounts.
+    [{ couponPercentage: 12.5, discountAmount: 13, totalAmount: 100 }, 12.5],
+    [{ couponPercentage: null, discountAmount: 25, totalAmount: 250 }, 10],
   ])('%j gives %d', (order, percent) => {
     expect(couponPercentFromOrder(order as unknown as Order)).toBe(percent);
+  });
+});
+
+describe('billGstRate', () => {
+  it.each([
+    [{ gstRate: 5 }, gst(18), 5],
+    [{ gstRate: null }, gst(18), 18],
+    [{}, gst(12), 12],
+    [{ gstRate: 0 }, null, 5],
+    [null, gst(18), 18],
+  ])('order %j with restaurant %j is taxed at %d', (order, restaurant, rate) => {
+    expect(billGstRate(order, restaurant)).toBe(rate);
   });
 });
 
@@ -187,19 +237,19 @@ describe('offline orders', () => {
     expect(newOfflineBillNumber()).toMatch(/^OFF-\d{4}$/);
   });
 
-  it('builds the record in its member order with unrounded amounts', () => {
+  it('builds the record in its member order with its amounts and rates', () => {
     vi.useFakeTimers({ now: new Date('2025-03-04T05:06:07.089Z') });
     const lines = [line('m1', 33.33, 3)];
-    const totals = computeOrderTotals(lines, 15, gst(5));
+    const totals = computeOrderTotals(lines, 15, 5);
     const order = buildOfflineOrder({ id: 't1', number: '4' }, { restaurantId: 'r1' }, lines, 'WELCOME10', totals);
     vi.useRealTimers();
     expect(Object.keys(order)).toEqual([
-      'id', 'restaurantId', 'tableId', 'tableName', 'status', 'items', 'couponCode', 'discountAmount',
+      'id', 'restaurantId', 'tableId', 'tableName', 'status', 'items', 'couponCode', 'couponPercentage', 'gstRate', 'discountAmount',
       'totalAmount', 'taxAmount', 'finalAmount', 'billNumber', 'isDraft', 'createdAt', 'updatedAt',
     ]);
     expect(order).toMatchObject({
       restaurantId: 'r1', tableId: 't1', tableName: '4', status: 'PENDING', couponCode: 'WELCOME10',
-      discountAmount: totals.discount, totalAmount: totals.subtotal, taxAmount: totals.tax, finalAmount: totals.total,
+      couponPercentage: 15, gstRate: 5, discountAmount: totals.discount, totalAmount: totals.subtotal, taxAmount: totals.tax, finalAmount: totals.total,
       isDraft: true, createdAt: '2025-03-04T05:06:07.089Z', updatedAt: '2025-03-04T05:06:07.089Z',
     });
     expect(order.id).toMatch(/^[0-9a-f-]{36}$/);
@@ -210,10 +260,10 @@ describe('offline orders', () => {
   });
 
   it("takes the table's current order id, else current_order_id, and N/A for an empty number", () => {
-    const totals = computeOrderTotals([], 0, null);
+    const totals = computeOrderTotals([], 0, 5);
     const user = { restaurantId: 'r1' };
     expect(buildOfflineOrder({ id: 't', number: '1', currentOrderId: 'o1' }, user, [], null, totals).id).toBe('o1');
     const legacy = buildOfflineOrder({ id: 't', number: '', current_order_id: 'o2' }, user, [], '', totals);
-    expect(legacy).toMatchObject({ id: 'o2', tableName: 'N/A', couponCode: null });
+    expect(legacy).toMatchObject({ id: 'o2', tableName: 'N/A', couponCode: null, couponPercentage: null });
   });
 });

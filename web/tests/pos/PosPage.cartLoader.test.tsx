@@ -95,7 +95,22 @@ describe('cart loader', () => {
     expect(screen.queryByText('TEN')).toBeNull();
   });
 
-  it('reopens an order with its coupon percentage unrounded; an answer without items is no answer', async () => {
+  it('reopens an order priced with its own rates, not its amounts and the restaurant\'s rate', async () => {
+    // The restaurant is at 5 %; the order was billed with 33 % off at 18 %.
+    answers.findOne.set('o-1', Promise.resolve({ data: { ...order('o-1', 'Lassi', 'ODD'), couponPercentage: 33, gstRate: 18 } }));
+    render(
+      <MemoryRouter initialEntries={[{ pathname: '/pos', state: { tableId: 't-1' } }]}>
+        <PosPage />
+      </MemoryRouter>,
+    );
+    await vi.waitFor(() => expect(screen.getByText('Coupon Discount (33%)')).toBeTruthy());
+    const totals = screen.getByTestId('cart-totals');
+    expect(totals.textContent).toContain('GST (18%)');
+    expect(totals.textContent).toContain('₹12.06');
+    expect(totals.textContent).toContain('₹79.06');
+  });
+
+  it('reopens an order without rates with its percentage read back to the fewest decimals; an answer without items is no answer', async () => {
     answers.findOne.set('o-1', Promise.resolve({ data: { ...order('o-1', 'Lassi', 'ODD'), totalAmount: 120, discountAmount: 10 } }));
     answers.findOne.set('o-2', Promise.resolve({ data: { id: 'o-2' } }));
     render(
@@ -107,8 +122,9 @@ describe('cart loader', () => {
     await vi.waitFor(() => expect(useAppStore.getState().currentOrder.map((l) => [l.name, l.quantity])).toEqual([['Lassi', 2]]));
     await act(drainTasks);
     expect(screen.queryByText('This table is currently occupied.')).toBeNull();
-    expect(screen.getByText('8.333333333333332% Off applied')).toBeTruthy();
-    expect(screen.getByText('Coupon Discount (8.333333333333332%)')).toBeTruthy();
+    // 10 off 120 is 8.33 %, which gives the 10 again; 8.333333333333332 is not shown.
+    expect(screen.getByText('8.33% Off applied')).toBeTruthy();
+    expect(screen.getByText('Coupon Discount (8.33%)')).toBeTruthy();
 
     await act(async () => {
       fireEvent.click(screen.getByRole('button', { name: 'Table 1 (Change)' }));

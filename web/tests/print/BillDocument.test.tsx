@@ -121,6 +121,16 @@ const cases: Case[] = [
     rows: { 'CGST (': 'CGST (9%)₹18.00', 'SGST (': 'SGST (9%)₹18.00' },
   },
   {
+    name: "an order taxed at 5 % after the restaurant's rate went to 18 %: the order's own rate",
+    props: { order: { ...serviceOrder, gstRate: 5 }, restaurant: { ...restaurant, gstPercentage: 18 } },
+    rows: { 'CGST (': 'CGST (2.5%)₹5.63', 'SGST (': 'SGST (2.5%)₹5.63' },
+  },
+  {
+    name: "the floor screen's bill of an order at 12 % prints its own rate too",
+    props: { variant: 'floor', order: { ...serviceOrder, gstRate: 12, taxAmount: 27 }, restaurant },
+    rows: { 'CGST (': 'CGST (6%)₹13.50' },
+  },
+  {
     name: 'rate missing, no restaurant, no user',
     props: { order: { ...serviceOrder, table: null }, restaurant: null, user: null },
     rows: { 'CGST (': 'CGST (2.5%)₹5.63', 'BILL NO: #': 'BILL NO: #1042CASHIER: Staff', 'TABLE:': 'TABLE: N/ASTATUS: DRAFT / INVOICE' },
