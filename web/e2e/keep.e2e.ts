@@ -68,7 +68,8 @@ describe('the back-office killed while the network stays up', () => {
     expect((await ordersOf('4')).map((o) => [o.status, Number(o.finalAmount) > 0])).toEqual([['COMPLETED', true]]);
     expect((await ordersOf('5')).map((o) => o.status)).toEqual(['PENDING']);
     expect(await readKept(page, 'dropped')).toEqual([]);
-    expect(alerts).toEqual([]);
+    // Only the placement that went online first and got no answer is told so; the rest were offline.
+    expect(alerts).toEqual(['The service did not answer: the order is kept on this terminal and will be sent when the connection returns.']);
     await page.context().close();
   });
 });
