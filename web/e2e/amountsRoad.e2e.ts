@@ -290,4 +290,22 @@ describe('coupons and rates on the order road', () => {
     expect(shown).toBe(147.74);
     await expectPaidAsBilled(t, String(first.id), Number(first.finalAmount));
   });
+
+  it('the same order extended offline after the rate change keeps its 5 % through the sync', async () => {
+    const dish = await menuItem('Rate change offline dish', 210);
+    const side = await menuItem('Rate change offline side', 40);
+    const t = new Terminal();
+    const number = nextTable();
+    const first = await t.place(number, [dish], await coupon('RATECHANGEOFF', 33));
+    await setGst(18);
+    await t.reopen(number);
+    t.online = false;
+    const extended = await t.place(number, [side]);
+    // 250 at 33 % off is 167.50; 5 % of it is 8.375, a half paisa: 8.38.
+    expect({ rate: extended.gstRate, final: extended.finalAmount }).toEqual({ rate: 5, final: 175.88 });
+    expect((await t.completeFromCart(number)).done.mode).toBe('offline');
+    t.online = true;
+    await t.runner.runSync();
+    await expectPaidAsBilled(t, String(first.id), 175.88);
+  });
 });
