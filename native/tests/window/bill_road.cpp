@@ -84,10 +84,26 @@ try {
 }
 )JS";
 
-// The header's connection badge and queue buttons, reported whenever they change; the sync button
-// is pressed once, as soon as it can be, the way a cashier sends what waits after a restart.
+// With "floor", first the table's tile as the picker shows it and, when it is occupied, the
+// cart its order fills (FLOOR lines). Then the header's connection badge and queue buttons,
+// reported whenever they change; the sync button is pressed once, as soon as it can be, the
+// way a cashier sends what waits after a restart.
 constexpr const char* kHeaderSteps = R"JS(
 const invoke = window.__PLOVANI__.core.invoke;
+if (how === 'floor') {
+  const tile = await until(`tile of table ${table}`, () => document.querySelector(`[data-testid="table-tile-${table}"]`));
+  const shown = tile.textContent.trim();
+  await invoke('probe_floor', { floor: JSON.stringify({ tile: shown }) });
+  if (shown.includes('Occupied')) {
+    tile.click();
+    (await until('Add More Order', () => withText('button', 'Add More Order'))).click();
+    const lines = await until('cart lines', () => {
+      const found = all('[data-testid=cart-line]');
+      return found.length ? found : null;
+    });
+    await invoke('probe_floor', { floor: JSON.stringify({ tile: shown, cart: lines.map((line) => line.textContent) }) });
+  }
+}
 let last = null;
 let pressed = false;
 for (;;) {
@@ -193,6 +209,12 @@ void start_bill_road(const std::string& mode, const std::string& how) {
 }
 
 bool bill_road_handler(CommandCall call) {
+    if (call.name == "probe_floor") {
+        const auto& args = std::get<json>(call.payload);
+        std::cout << "FLOOR " << args.value("floor", "") << std::endl;
+        call.responder.resolve(nullptr);
+        return true;
+    }
     if (call.name == "probe_cut_ready") {
         std::cout << "CUT_READY" << std::endl;
         call.responder.resolve(nullptr);

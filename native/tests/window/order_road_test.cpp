@@ -366,8 +366,9 @@ TEST_F(OrderRoad, ExportedCsvReachesTheFileChosenInTheSaveDialog) {
 
 // A cashier's offline bill is a fact the terminal keeps: the back-office stops answering, an
 // order is placed and billed, the program and its web processes are killed -9 the moment the
-// bill is drawn; started again (the service still down) it shows the order waiting, and once
-// the service is back the order reaches it exactly once.
+// bill is drawn; started again (the service still down) it shows the order waiting, its table
+// occupied with that order in the cart, and once the service is back the order reaches it
+// exactly once.
 TEST_F(OrderRoad, OfflineBillSurvivesAKillDashNineAndIsSentOnce) {
     using namespace std::chrono_literals;
     using plovani::probe_child::Child;
@@ -386,7 +387,18 @@ TEST_F(OrderRoad, OfflineBillSurvivesAKillDashNineAndIsSentOnce) {
     }
 
     {
-        Child waiting(PLOVANI_WINDOW_PROBE, {"header", "-"}, errors("waiting"));
+        // Started again with the service still away: table 1 is occupied, its cart the order.
+        Child waiting(PLOVANI_WINDOW_PROBE, {"header", "floor"}, errors("waiting"));
+        const auto tile = waiting.line_starting("FLOOR ", 60s);
+        ASSERT_TRUE(tile) << waiting.out() << read_text(errors("waiting"));
+        EXPECT_NE(json::parse(*tile).value("tile", "").find("Occupied"), std::string::npos)
+            << *tile;
+        const auto cart = waiting.line_starting("FLOOR ", 30s);
+        ASSERT_TRUE(cart) << "the occupied table's cart did not fill:\n"
+                          << waiting.out() << read_text(errors("waiting"));
+        const json lines = json::parse(*cart).value("cart", json::array());
+        ASSERT_EQ(lines.size(), 1u) << *cart;
+        EXPECT_NE(lines[0].get<std::string>().find("Paneer Tikka"), std::string::npos) << *cart;
         const auto header = waiting.line_starting("HEADER offline | Sync (1 pending)", 60s);
         EXPECT_TRUE(header) << "the billed order is not waiting after the restart:\n"
                             << waiting.out() << read_text(errors("waiting"));
