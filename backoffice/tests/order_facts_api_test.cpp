@@ -599,6 +599,76 @@ TEST_F(OrderFacts, AReplayDatesTheOrderWhenItWasTaken) {
     EXPECT_EQ(week["overview"]["totalRevenue"], 52.5);
 }
 
+TEST_F(OrderFacts, AnAgeOfAnySizeCountsAsSevenDaysAndOnlyNegativeOrFractionalOnesAreRefused) {
+    // Each age as the terminal writes it; nullptr: accepted and clamped to seven days back.
+    const struct {
+        const char* age;
+        const char* refusal; // after the member's name
+    } rows[] = {
+        {"9223372036854775807", nullptr},
+        {"9223372036854775808", nullptr},
+        {"18446744073709551616", nullptr},
+        {"1e16", nullptr},
+        {"1e300", nullptr},
+        {"-1", " must be 0 or more"},
+        {"-9223372036854775809", " must be 0 or more"},
+        {"-1e300", " must be 0 or more"},
+        {"1.5", " must be a whole number"},
+        {"1e-3", " must be a whole number"},
+        {"\"60000\"", " must be a whole number"},
+    };
+    // The body with the age written in as it stands, so the parser meets the terminal's text.
+    auto with_age = [](json body, const char* key, const char* age) {
+        body[key] = "AGE";
+        std::string text = body.dump();
+        text.replace(text.find("\"AGE\""), 5, age);
+        return text;
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.age);
+        // Each order is paid before the next, which frees its table.
+        const std::string id = "age-" + std::to_string(n++);
+        const json order = {
+            {"restaurantId", w.rid}, {"tableId", w.table(0)},      {"id", id},
+            {"editId", "e"},         {"baseItems", json::array()}, {"items", lines_json({naan})},
+            {"couponCode", nullptr}};
+        const auto before = system_clock::now();
+        const auto placed = svc.call_raw("POST", "/api/orders", w.staff_token,
+                                         with_age(order, "placedAgoMs", row.age));
+        if (row.refusal) {
+            EXPECT_EQ(placed.status, 400) << placed.raw;
+            EXPECT_EQ(placed.body["message"], std::string("placedAgoMs") + row.refusal);
+            ASSERT_EQ(svc.call("POST", "/api/orders", w.staff_token, order).status, 201);
+        } else {
+            ASSERT_EQ(placed.status, 201) << placed.raw;
+            EXPECT_GE(when(id, "createdAt"), floor<milliseconds>(before - days{7}));
+            EXPECT_LE(when(id, "createdAt"), system_clock::now() - days{7});
+            // Paid at most seven days back too, which is when the order was taken.
+            svc.db().exec("UPDATE orders SET created_at = '" +
+                          plovani::iso_utc(system_clock::now() - days{30}) +
+                          "' WHERE client_id = '" + id + "'");
+        }
+        const auto before_payment = system_clock::now();
+        const auto paid =
+            svc.call_raw("POST", "/api/orders/" + id + "/complete-payment", w.staff_token,
+                         with_age({{"billedAmount", 52.5}}, "paidAgoMs", row.age));
+        if (row.refusal) {
+            EXPECT_EQ(paid.status, 400) << paid.raw;
+            EXPECT_EQ(paid.body["message"], std::string("paidAgoMs") + row.refusal);
+            EXPECT_EQ(stored(id)["status"], "PENDING");
+            ASSERT_EQ(svc.call("POST", "/api/orders/" + id + "/complete-payment", w.staff_token,
+                               {{"billedAmount", 52.5}})
+                          .status,
+                      200);
+        } else {
+            ASSERT_EQ(paid.status, 200) << paid.raw;
+            EXPECT_GE(when(id, "completedAt"), floor<milliseconds>(before_payment - days{7}));
+            EXPECT_LE(when(id, "completedAt"), system_clock::now() - days{7});
+        }
+    }
+}
+
 TEST_F(OrderFacts, AReplayNeverMovesAnOrder) {
     const std::vector<Sequence> sequences = {
         {"an offline edit sent after another terminal moved the order",

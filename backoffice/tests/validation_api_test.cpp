@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace plovani::testing;
 
 namespace {
@@ -247,6 +249,173 @@ TEST_F(Validation, HostileBodiesAreRefusedWithAMessageNamingTheField) {
         EXPECT_EQ(a.body.value("message", ""), c.message) << c.what;
         EXPECT_EQ(stored(), before) << c.what;
         EXPECT_EQ(fingerprint(), print) << c.what;
+    }
+}
+
+TEST_F(Validation, NoBodyMayNestDeeperThan32Levels) {
+    // A body of the given levels: the member holds levels - 1 lists inside one another.
+    auto nested = [](const char* member, size_t levels) {
+        return std::string(R"({")") + member + R"(":)" + std::string(levels - 1, '[') +
+               std::string(levels - 1, ']') + "}";
+    };
+    const std::string deep = "The request body nests deeper than 32 levels";
+    const struct {
+        const char* method;
+        std::string path;
+        const char* who;
+        const char* member;
+    } routes[] = {
+        {"POST", "/api/auth/login", "none", "email"},
+        {"POST", "/api/tables", "staff", "number"},
+        {"POST", "/api/orders", "staff", "items"},
+        {"POST", "/api/orders/" + w.table(0) + "/complete-payment", "staff", "billedItems"},
+        {"PATCH", "/api/restaurants/" + w.rid + "/settings", "admin", "address"},
+        {"PUT", "/api/system-settings", "super", "settings"},
+        {"POST", "/api/menu-items/bulk", "admin", "items"},
+        {"POST", "/api/sync/batch", "staff", "calls"},
+    };
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.path);
+        const std::string who = r.who;
+        const std::string token = who == "admin"   ? w.admin_token
+                                  : who == "staff" ? w.staff_token
+                                  : who == "super" ? w.super_token
+                                                   : std::string();
+        const int64_t before = stored();
+        const std::string print = fingerprint();
+        for (size_t levels : {33, 1'000'000}) {
+            auto a = svc.call_raw(r.method, r.path, token, nested(r.member, levels));
+            EXPECT_EQ(a.status, 400) << levels << ": " << a.raw;
+            EXPECT_EQ(a.body.value("message", ""), deep) << levels;
+        }
+        // At the bound the body is read, and refused for what it holds (or, for the payment,
+        // for the order it names).
+        auto at_bound = svc.call_raw(r.method, r.path, token, nested(r.member, 32));
+        EXPECT_EQ(at_bound.status / 100, 4) << at_bound.raw;
+        EXPECT_NE(at_bound.body.value("message", ""), deep);
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(fingerprint(), print);
+    }
+    // Brackets in texts, escaped quotes among them, are no levels.
+    const std::string brackets = R"(\"[{)" + std::string(60, '[') + R"(\\)";
+    auto category = svc.call_raw("POST", "/api/categories", w.admin_token,
+                                 R"({"name":")" + brackets + R"(","x":[[[]]]})");
+    EXPECT_EQ(category.status, 201) << category.raw;
+    EXPECT_EQ(category.body["name"], "\"[{" + std::string(60, '[') + "\\");
+    // Refused bodies are no sign-in attempts: after more of them than the address may fail,
+    // the account still signs in at once.
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(svc.call_raw("POST", "/api/auth/login", "", nested("password", 40)).status, 400);
+    }
+    auto login = svc.call("POST", "/api/auth/login", "",
+                          {{"email", "admin@plovani.demo"}, {"password", kPassword}});
+    EXPECT_EQ(login.status, 200) << login.raw;
+}
+
+TEST_F(Validation, TextBoundsCountCharactersNotBytes) {
+    auto repeat = [](const std::string& unit, size_t n) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i)
+            out += unit;
+        return out;
+    };
+    const std::string digit = "१"; // DEVANAGARI DIGIT ONE, 3 bytes
+    const std::string dish = "🍲";  // 4 bytes
+    const std::string item = "/api/menu-items/" + w.item("Masala Chai");
+    const std::string settings = "/api/restaurants/" + w.rid + "/settings";
+    const struct {
+        const char* method;
+        std::string path;
+        const char* who;
+        const char* field;
+        size_t max;
+        std::string unit;
+        std::function<json(const std::string&)> body;
+        int accepted; // the status of the body at the bound
+    } bounds[] = {
+        {"POST", "/api/tables", "staff", "number", 32, digit,
+         [](const std::string& t) {
+             return json{{"number", t}, {"capacity", 2}};
+         },
+         201},
+        {"PATCH", settings, "admin", "phone", 32, digit,
+         [](const std::string& t) {
+             return json{{"phone", t}};
+         },
+         200},
+        {"PATCH", settings, "admin", "gstNumber", 32, digit,
+         [](const std::string& t) {
+             return json{{"gstNumber", t}};
+         },
+         200},
+        {"POST", "/api/coupons", "admin", "code", 40, dish,
+         [](const std::string& t) {
+             return json{{"code", t}, {"discountPercentage", 5}};
+         },
+         201},
+        {"PUT", "/api/system-settings", "super", "supportNumber", 40, dish,
+         [](const std::string& t) {
+             return json{{"settings", {{"supportNumber", t}}}};
+         },
+         200},
+        {"POST", "/api/users", "admin", "name", 120, dish,
+         [](const std::string& t) {
+             return json{{"name", t}, {"email", "wide"}, {"password", "123456"}};
+         },
+         201},
+        {"PATCH", "/api/restaurants/" + w.other_rid + "/settings", "super", "name", 120, dish,
+         [](const std::string& t) {
+             return json{{"name", "Z" + t.substr(4)}};
+         },
+         200},
+        {"POST", "/api/categories", "admin", "name", 200, dish,
+         [](const std::string& t) {
+             return json{{"name", t}};
+         },
+         201},
+        {"POST", "/api/auth/login", "none", "email", 254, dish,
+         [](const std::string& t) {
+             return json{{"email", t}, {"password", "123456"}};
+         },
+         401},
+        {"PATCH", "/api/users/" + w.staff_id + "/password", "staff", "password", 256, dish,
+         [](const std::string& t) {
+             return json{{"password", t}};
+         },
+         200},
+        {"PATCH", settings, "admin", "address", 300, dish,
+         [](const std::string& t) {
+             return json{{"address", t}};
+         },
+         200},
+        {"PATCH", item, "admin", "description", 1000, dish,
+         [](const std::string& t) {
+             return json{{"description", t}};
+         },
+         200},
+        {"PATCH", item, "admin", "image", 2048, dish,
+         [](const std::string& t) {
+             return json{{"image", t}};
+         },
+         200},
+    };
+    for (const auto& b : bounds) {
+        SCOPED_TRACE(std::string(b.path) + " " + b.field);
+        const std::string who = b.who;
+        const std::string token = who == "admin"   ? w.admin_token
+                                  : who == "staff" ? w.staff_token
+                                  : who == "super" ? w.super_token
+                                                   : std::string();
+        const int64_t before = stored();
+        const std::string print = fingerprint();
+        auto over = svc.call(b.method, b.path, token, b.body(repeat(b.unit, b.max + 1)));
+        EXPECT_EQ(over.status, 400) << over.raw;
+        EXPECT_EQ(over.body.value("message", ""), std::string(b.field) + " must be at most " +
+                                                      std::to_string(b.max) + " characters");
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(fingerprint(), print);
+        auto at = svc.call(b.method, b.path, token, b.body(repeat(b.unit, b.max)));
+        EXPECT_EQ(at.status, b.accepted) << at.raw.substr(0, 300);
     }
 }
 

@@ -5,10 +5,37 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace plovani::domain {
 
+void check_nesting(std::string_view text) {
+    int depth = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxNesting)
+                throw bad_request("The request body nests deeper than " +
+                                  std::to_string(kMaxNesting) + " levels");
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            // An unmatched closer is left to the parser, which refuses it.
+            --depth;
+        }
+    }
+}
+
 json parse_object_body(std::string_view text) {
+    check_nesting(text);
     json body = json::parse(text, nullptr, false);
     if (body.is_discarded())
         throw bad_request("The request body is not valid JSON");
@@ -32,13 +59,24 @@ ApiError wrong(const char* key, const char* what) {
 }
 } // namespace
 
-void check_text(std::string_view text, const char* key, TextRule rule) {
+size_t characters(std::string_view text) {
     size_t chars = 0;
+    // Continuation bytes of UTF-8 (the parser has checked the encoding) are no character.
+    for (const char c : text)
+        chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return chars;
+}
+
+void check_length(std::string_view text, const char* key, size_t max_chars) {
+    if (characters(text) > max_chars) {
+        throw bad_request(std::string(key) + " must be at most " + std::to_string(max_chars) +
+                          " characters");
+    }
+}
+
+void check_text(std::string_view text, const char* key, TextRule rule) {
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        // Continuation bytes of UTF-8 (the parser has checked the encoding) are no character.
-        if ((c & 0xC0) != 0x80)
-            ++chars;
         const bool line_break = c == '\n' || c == '\r' || c == '\t';
         // C0 controls, DEL, and C1 controls (U+0080 to U+009F, encoded C2 80 to C2 9F).
         const bool control =
@@ -47,10 +85,7 @@ void check_text(std::string_view text, const char* key, TextRule rule) {
         if (control && !(line_break && rule.multiline))
             throw bad_request(std::string(key) + " must not contain control characters");
     }
-    if (chars > rule.max_chars) {
-        throw bad_request(std::string(key) + " must be at most " + std::to_string(rule.max_chars) +
-                          " characters");
-    }
+    check_length(text, key, rule.max_chars);
 }
 
 std::optional<std::string> optional_text(const json& body, const char* key, TextRule rule) {
@@ -94,15 +129,27 @@ std::optional<int64_t> optional_integer(const json& body, const char* key) {
     const json* v = member(body, key);
     if (!v)
         return std::nullopt;
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    if (v->is_number_unsigned()) {
+        const uint64_t u = v->get<uint64_t>();
+        return u > static_cast<uint64_t>(kMax) ? kMax : static_cast<int64_t>(u);
+    }
     if (v->is_number_integer())
         return v->get<int64_t>();
-    if (v->is_number_float()) {
-        const double d = v->get<double>();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9e15) {
-            return static_cast<int64_t>(d);
-        }
-    }
-    throw wrong(key, "a whole number");
+    if (!v->is_number_float())
+        throw wrong(key, "a whole number");
+    // The parser gives a double for a whole number past 64 bits, and for one written with an
+    // exponent or a point (1e16, 3.0). 2^63 is exact as a double; past it, or below -2^63, the
+    // number lies beyond the range.
+    const double d = v->get<double>();
+    if (!std::isfinite(d) || d != std::floor(d))
+        throw wrong(key, "a whole number");
+    if (d >= 0x1p63)
+        return kMax;
+    if (d < -0x1p63)
+        return kMin;
+    return static_cast<int64_t>(d);
 }
 
 int64_t require_integer(const json& body, const char* key) {

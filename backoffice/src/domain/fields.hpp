@@ -11,8 +11,15 @@ namespace plovani::domain {
 
 using nlohmann::json;
 
-// The text as a JSON object; anything else is a 400.
+// The most levels of arrays and objects a body may nest: readers, copies and writers of a body
+// recurse, and no call needs more than a few.
+inline constexpr int kMaxNesting = 32;
+
+// The text as a JSON object; anything else is a 400. Its nesting is checked first.
 json parse_object_body(std::string_view text);
+// The refusal when text nests arrays and objects deeper than kMaxNesting, found by a scan of the
+// raw text before anything is built from it.
+void check_nesting(std::string_view text);
 
 // What a text member may hold: at most max_chars characters, no control characters, and line
 // breaks and tabs only where multiline.
@@ -37,8 +44,14 @@ std::optional<std::string> optional_text(const json& body, const char* key,
                                          TextRule rule = kShortText);
 // The refusal when text breaks the rule (named after key); nothing when it keeps it.
 void check_text(std::string_view text, const char* key, TextRule rule);
+// The refusal when text holds more than max_chars characters.
+void check_length(std::string_view text, const char* key, size_t max_chars);
+// The characters (code points) of valid UTF-8 text.
+size_t characters(std::string_view text);
 double require_number(const json& body, const char* key);
 std::optional<double> optional_number(const json& body, const char* key);
+// A whole number; one past the range of int64_t reads as its nearest end, so that every bound
+// checked on it afterwards answers truly.
 int64_t require_integer(const json& body, const char* key);
 std::optional<int64_t> optional_integer(const json& body, const char* key);
 std::optional<bool> optional_bool(const json& body, const char* key);

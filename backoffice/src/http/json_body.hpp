@@ -8,6 +8,7 @@
 
 namespace plovani::http {
 
+using domain::check_length;
 using domain::check_text;
 using domain::kAddressText;
 using domain::kDescriptionText;

@@ -107,8 +107,7 @@ void register_settings_routes(Router& r) {
         if (it == body.end() || !it->is_object())
             throw bad_request("settings is required");
         const std::string number = trim(require_text(*it, "supportNumber"));
-        if (number.size() > 40)
-            throw bad_request("supportNumber is too long");
+        check_length(number, "supportNumber", 40);
         db::WriteTransaction tx(c.conn);
         db::write_setting(c.conn, "supportNumber", number);
         tx.commit();

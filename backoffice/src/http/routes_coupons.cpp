@@ -40,8 +40,7 @@ void register_coupon_routes(Router& r) {
         const std::string code = to_upper(trim(require_text(body, "code")));
         if (code.empty())
             throw bad_request("code is required");
-        if (code.size() > 40)
-            throw bad_request("code is too long");
+        check_length(code, "code", 40);
         const double percent = require_number(body, "discountPercentage");
         if (percent < 1 || percent > 100) {
             throw bad_request("discountPercentage must be between 1 and 100");

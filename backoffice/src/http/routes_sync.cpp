@@ -10,9 +10,6 @@ namespace plovani::http {
 namespace {
 
 constexpr size_t kMaxCalls = 100;
-// A call's body is copied, renamed and written out again by functions that recurse; the
-// replay's deepest body (an order's lines) sits at level 5 of the batch.
-constexpr int kMaxDepth = 32;
 
 struct Batchable {
     const char* method;
@@ -60,27 +57,9 @@ std::string text_member(const json& call, const char* key, const std::string& wh
     return it->get<std::string>();
 }
 
-// The batch's body, read without recursion and refused before anything recurses into it.
-json read_body(const Request& req) {
-    bool too_deep = false;
-    json body = json::parse(
-        req.body,
-        [&too_deep](int depth, json::parse_event_t, json&) {
-            too_deep = too_deep || depth > kMaxDepth;
-            return !too_deep;
-        },
-        false);
-    if (body.is_discarded())
-        throw bad_request("The request body is not valid JSON");
-    if (too_deep)
-        throw bad_request("The request body nests deeper than 32 levels");
-    if (!body.is_object())
-        throw bad_request("The request body must be a JSON object");
-    return body;
-}
-
 std::vector<SubCall> read_calls(const Router& router, const Call& batch) {
-    const json body = read_body(batch.req);
+    // Checked for its nesting before it is built, as every body is.
+    const json body = parse_object_body(batch.req);
     auto calls = body.find("calls");
     if (calls == body.end() || !calls->is_array())
         throw bad_request("calls must be a list");

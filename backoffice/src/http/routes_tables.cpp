@@ -14,8 +14,7 @@ std::string table_number_from(const json& body) {
     std::string number = trim(require_text(body, "number"));
     if (number.empty())
         throw bad_request("number is required");
-    if (number.size() > 32)
-        throw bad_request("number is too long");
+    check_length(number, "number", 32);
     return number;
 }
 

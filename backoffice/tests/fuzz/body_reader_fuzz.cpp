@@ -3,6 +3,7 @@
 #include "domain/fields.hpp"
 #include "domain/refusal.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -24,11 +25,22 @@ template <class Read> void refuse_or_answer(Read read) {
     }
 }
 
-size_t characters(std::string_view text) {
+size_t code_points(std::string_view text) {
     size_t n = 0;
     for (unsigned char c : text)
         n += (c & 0xC0) != 0x80;
     return n;
+}
+
+// The levels of arrays and objects, as the raw text's brackets count them.
+int depth_of(const json& value) {
+    int deepest = 0;
+    if (value.is_structured()) {
+        for (const auto& inner : value)
+            deepest = std::max(deepest, depth_of(inner));
+        ++deepest;
+    }
+    return deepest;
 }
 
 } // namespace
@@ -37,6 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (auto d = parse_plain_decimal(text))
         check(std::isfinite(*d));
+    // The scan of the raw text agrees with the parser on every text the parser takes.
+    bool too_deep = false;
+    try {
+        check_nesting(text);
+    } catch (const ApiError& e) {
+        check(e.status == 400);
+        too_deep = true;
+    }
+    if (const json parsed = json::parse(text, nullptr, false); !parsed.is_discarded()) {
+        const bool deep = depth_of(parsed) > kMaxNesting;
+        // The parser ends the text at a NUL byte, where the scan reads on and may refuse more.
+        check(text.find('\0') == std::string_view::npos ? too_deep == deep : too_deep || !deep);
+    }
     json body;
     try {
         body = parse_object_body(text);
@@ -51,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (TextRule rule : {kShortText, kImageText, kAddressText}) {
             refuse_or_answer([&] {
                 if (auto t = optional_text(body, k, rule))
-                    check(characters(*t) <= rule.max_chars);
+                    check(code_points(*t) <= rule.max_chars);
             });
         }
         refuse_or_answer([&] {
