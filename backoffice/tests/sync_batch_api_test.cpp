@@ -376,6 +376,20 @@ TEST_F(SyncBatch, ABadBatchIsRefusedWholeAndNothingIsMade) {
         {"calls not a list", w.admin_token, json{{"calls", {{"0", table}}}}.dump(), 400,
          "calls must be a list"},
         {"101 calls", w.admin_token, json{{"calls", many}}.dump(), 400, "at most 100 calls"},
+        {"101 calls, the second not a call", w.admin_token,
+         [&] {
+             json calls = many;
+             calls[1] = "POST /tables";
+             return json{{"calls", calls}}.dump();
+         }(),
+         400, "at most 100 calls"},
+        {"calls only inside another member", w.admin_token,
+         json{{"x", {{"calls", {table}}}}}.dump(), 400, "calls must be a list"},
+        {"calls named twice, the last not a list", w.admin_token,
+         R"({"calls": [)" + table.dump() + R"(], "calls": 5})", 400, "calls must be a list"},
+        {"two bad calls: the first is named", w.admin_token,
+         json{{"calls", {table, "POST /tables", {{"method", 1}}}}}.dump(), 400,
+         "Call 2: not a call"},
         {"a call that is not an object", w.admin_token, after_table("POST /tables"), 400,
          "Call 2: not a call"},
         {"no method", w.admin_token, after_table({{"path", "/tables"}}), 400,

@@ -4,6 +4,8 @@
 #include "http/routes.hpp"
 
 #include <array>
+#include <memory>
+#include <utility>
 
 namespace plovani::http {
 
@@ -43,11 +45,12 @@ const Batchable* batchable_route(const Router::Match& m) {
     return nullptr;
 }
 
-// One call of the batch, checked before any is performed.
+// One call of the batch, checked before any is performed. Its body is kept as text: the tree of
+// a call's body is built only while that call is read and while it is made.
 struct SubCall {
     Request req;
     const Batchable* route;
-    std::optional<json> body;
+    std::optional<std::string> body;
 };
 
 std::string text_member(const json& call, const char* key, const std::string& where) {
@@ -57,45 +60,112 @@ std::string text_member(const json& call, const char* key, const std::string& wh
     return it->get<std::string>();
 }
 
+SubCall read_call(const Router& router, const Request& batch, const json& call,
+                  const std::string& where) {
+    if (!call.is_object())
+        throw bad_request(where + "not a call");
+    const std::string method = text_member(call, "method", where);
+    const std::string path = text_member(call, "path", where);
+    if (path.find('?') != std::string::npos)
+        throw bad_request(where + "path must not hold a query");
+    Request req;
+    req.method = method;
+    req.path = "/api" + url_decode(path, false);
+    req.headers = batch.headers;
+    req.remote_address = batch.remote_address;
+    const Batchable* route = batchable_route(router.match(req));
+    if (!route)
+        throw bad_request(where + method + " " + path + " cannot be sent in a batch");
+    auto member = call.find("body");
+    return {std::move(req), route,
+            member == call.end() ? std::nullopt : std::optional<std::string>(to_text(*member))};
+}
+
+// Reads the elements of the top-level "calls" list as the parser finishes each one, and drops
+// each from the tree, so the batch holds one call's tree at a time. A refusal is kept for after
+// the parse, since a body that is not JSON, or a list that is too long, is refused first.
+class CallReader {
+  public:
+    CallReader(const Router& router, const Request& batch) : router_(router), batch_(batch) {}
+
+    bool operator()(int depth, json::parse_event_t event, json& parsed) {
+        using Event = json::parse_event_t;
+        if (depth == 1) {
+            // Keys at this depth are the body's own; a repeated "calls" replaces the first.
+            if (event == Event::key) {
+                at_calls_key_ = parsed == "calls";
+                if (at_calls_key_) {
+                    count_ = 0;
+                    calls_.clear();
+                    refusal_.reset();
+                }
+            } else if (event == Event::array_start) {
+                in_calls_ = at_calls_key_;
+            } else if (event == Event::array_end) {
+                in_calls_ = false;
+            }
+            return true;
+        }
+        const bool element_done =
+            event == Event::object_end || event == Event::array_end || event == Event::value;
+        if (depth != 2 || !in_calls_ || !element_done)
+            return true;
+        if (++count_ <= kMaxCalls && !refusal_) {
+            try {
+                calls_.push_back(
+                    read_call(router_, batch_, parsed, "Call " + std::to_string(count_) + ": "));
+            } catch (const ApiError& e) {
+                refusal_ = e;
+                calls_.clear();
+            }
+        }
+        return false;
+    }
+
+    std::vector<SubCall> take() {
+        if (count_ > kMaxCalls)
+            throw bad_request("A batch holds at most 100 calls");
+        if (refusal_)
+            throw *refusal_;
+        return std::move(calls_);
+    }
+
+  private:
+    const Router& router_;
+    const Request& batch_;
+    bool at_calls_key_ = false, in_calls_ = false;
+    size_t count_ = 0;
+    std::vector<SubCall> calls_;
+    std::optional<ApiError> refusal_;
+};
+
 std::vector<SubCall> read_calls(const Router& router, const Call& batch) {
-    // Checked for its nesting before it is built, as every body is.
-    const json body = parse_object_body(batch.req);
+    // Nothing below recurses into a body nested deeper.
+    domain::check_nesting(batch.req.body);
+    CallReader reader(router, batch.req);
+    const json body = json::parse(
+        batch.req.body,
+        [&reader](int depth, json::parse_event_t event, json& parsed) {
+            return reader(depth, event, parsed);
+        },
+        false);
+    if (body.is_discarded())
+        throw bad_request("The request body is not valid JSON");
+    if (!body.is_object())
+        throw bad_request("The request body must be a JSON object");
     auto calls = body.find("calls");
     if (calls == body.end() || !calls->is_array())
         throw bad_request("calls must be a list");
-    if (calls->size() > kMaxCalls)
-        throw bad_request("A batch holds at most 100 calls");
-    std::vector<SubCall> out;
-    for (const auto& call : *calls) {
-        const std::string where = "Call " + std::to_string(out.size() + 1) + ": ";
-        if (!call.is_object())
-            throw bad_request(where + "not a call");
-        const std::string method = text_member(call, "method", where);
-        const std::string path = text_member(call, "path", where);
-        if (path.find('?') != std::string::npos)
-            throw bad_request(where + "path must not hold a query");
-        Request req;
-        req.method = method;
-        req.path = "/api" + url_decode(path, false);
-        req.headers = batch.req.headers;
-        req.remote_address = batch.req.remote_address;
-        const Batchable* route = batchable_route(router.match(req));
-        if (!route)
-            throw bad_request(where + method + " " + path + " cannot be sent in a batch");
-        auto member = call.find("body");
-        out.push_back({std::move(req), route,
-                       member == call.end() ? std::nullopt : std::optional<json>(*member)});
-    }
-    return out;
+    return reader.take();
 }
 
 // The path of the call's route with its ids renamed as the batch learned them.
-std::string renamed_path(const SubCall& call, const BatchIds& ids) {
-    std::string path = call.route->pattern;
+std::string renamed_path(const Batchable& route, const Request& req, const BatchIds& ids) {
+    std::string path = route.pattern;
     const std::string id = kId;
     size_t n = 1, at = 0;
     while ((at = path.find(id, at)) != std::string::npos) {
-        const std::string name = ids.renamed(call.req.matches.at(n++));
+        const std::string name = ids.renamed(req.matches.at(n++));
         path.replace(at, id.size(), name);
         at += name.size();
     }
@@ -108,36 +178,54 @@ json answer_body(const Response& res) {
     return body.is_discarded() ? json(std::string(text)) : body;
 }
 
+// One result written into the batch's answer, its members in the order the JSON writer puts
+// them.
+void append_result(std::string& out, int status, const json& body) {
+    if (out.back() != '[')
+        out += ',';
+    out += R"({"body":)";
+    out += to_text(body);
+    out += R"(,"status":)";
+    out += std::to_string(status);
+    out += '}';
+}
+
 } // namespace
 
 void register_sync_routes(Router& r) {
     // Each call goes through the router as if it had come alone, with the batch's headers, in
     // order; a 401 or a failure of the service ends the batch, so the terminal never sees a
-    // later call made before an earlier one it has to send again.
+    // later call made before an earlier one it has to send again. Each answer is written into
+    // the batch's answer as it comes, and the call with its answer dropped, so a batch holds
+    // its calls as text and its answers as text, never the trees of them all.
     r.post("/api/sync/batch", Access::SignedIn, [&r](Call& c) -> Reply {
         auto calls = read_calls(r, c);
         BatchIds ids;
-        json results = json::array();
+        std::string out = R"({"results":[)";
         for (auto& call : calls) {
-            call.req.path = renamed_path(call, ids);
+            Request req = std::move(call.req);
+            req.path = renamed_path(*call.route, req, ids);
+            std::optional<json> sent;
             if (call.body) {
-                ids.rename(*call.body);
-                call.req.body = to_text(*call.body);
+                sent = json::parse(*std::exchange(call.body, std::nullopt));
+                ids.rename(*sent);
+                req.body = to_text(*sent);
             }
-            Router::Match m = r.match(call.req);
+            Router::Match m = r.match(req);
             // Renamed ids are the service's own; one that no longer fits its segment reaches
             // no route rather than another one.
-            if (!m.is(call.req.method, call.route->pattern))
+            if (!m.is(req.method, call.route->pattern))
                 m = {};
-            const Response res = r.respond(m, call.req);
-            json answer = answer_body(res);
-            if (res.status >= 200 && res.status < 300 && call.body)
-                ids.learn(*call.body, answer);
-            results.push_back({{"status", res.status}, {"body", std::move(answer)}});
+            const Response res = r.respond(m, req);
+            const json answer = answer_body(res);
+            if (res.status >= 200 && res.status < 300 && sent)
+                ids.learn(*sent, answer);
+            append_result(out, res.status, answer);
             if (res.status == 401 || res.status >= 500)
                 break;
         }
-        return {200, {{"results", std::move(results)}}};
+        out += "]}";
+        return {200, std::make_shared<const std::string>(std::move(out))};
     });
 }
 
