@@ -143,6 +143,18 @@ export interface SyncQueueEntry {
   type: SyncEntryType;
   payload: Record<string, unknown>;
   timestamp: string;
+  /** The page's monotonic clock at the time the payload names (`placedAt`, `paidAt`), where it has one. */
+  clock?: ClockReading;
+}
+
+/** A reading of a page's monotonic clock, meaningful only within the page that took it. */
+export interface ClockReading {
+  /** The page the reading was taken in. */
+  page: string;
+  /** Milliseconds on that page's monotonic clock. */
+  ms: number;
+  /** The wall-clock text the reading stands for. */
+  at: string;
 }
 
 /** An order placed without a connection, kept under `offline_orders_queue` until its payment is synced. */

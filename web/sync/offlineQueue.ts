@@ -1,6 +1,6 @@
 // The queue of changes made without a connection, oldest first, kept in the terminal's database.
 import type { ListableStorage } from '../lib/storage';
-import type { BaseLine, SyncEntryType, SyncQueueEntry } from '../lib/types';
+import type { BaseLine, ClockReading, SyncEntryType, SyncQueueEntry } from '../lib/types';
 import { browserKeptDb, KEPT_STORE, KV, request, type KeptDb, type KeptTx } from './keptStore';
 import { readLocalCopy, storeCopy, type CopyPrefix } from './localCopies';
 
@@ -50,6 +50,16 @@ export interface SyncPayloads {
 
 export type QueuedOperation = { [T in SyncEntryType]: { type: T; payload: SyncPayloads[T] } }[SyncEntryType];
 
+/** The page's monotonic clock, which a change of the wall clock does not move. */
+export interface PageClock {
+  /** Names this page: a reading from another page or an earlier start means nothing here. */
+  page: string;
+  /** Milliseconds since the page started. */
+  now: () => number;
+}
+
+export const browserPageClock: PageClock = { page: crypto.randomUUID(), now: () => performance.now() };
+
 /** What the queue needs from the page; replaced in tests. */
 export interface QueueEnv {
   kept: KeptDb;
@@ -58,6 +68,8 @@ export interface QueueEnv {
   events: Pick<EventTarget, 'dispatchEvent'>;
   newId: () => string;
   now: () => Date;
+  /** The page's own clock; this page's when absent. */
+  clock?: PageClock;
 }
 
 export function browserQueueEnv(): QueueEnv {
@@ -67,7 +79,47 @@ export function browserQueueEnv(): QueueEnv {
     events: window,
     newId: () => crypto.randomUUID(),
     now: () => new Date(),
+    clock: browserPageClock,
   };
+}
+
+/** The time member of a payload, and the age the service takes in its place. */
+const TIME_OF: Partial<Record<string, [string, string]>> = {
+  CREATE_ORDER: ['placedAt', 'placedAgoMs'],
+  COMPLETE_PAYMENT: ['paidAt', 'paidAgoMs'],
+};
+
+/** The monotonic reading of the time a new entry's payload names, taken as the entry is made. */
+function readingOf(type: string, payload: Record<string, unknown>, clock: PageClock, now: Date): ClockReading | undefined {
+  const name = TIME_OF[type]?.[0];
+  const at = name === undefined ? undefined : payload[name];
+  if (typeof at !== 'string') return undefined;
+  const taken = Date.parse(at);
+  if (Number.isNaN(taken)) return undefined;
+  // A time from before this moment (an order first placed earlier) lies that far back on the page clock.
+  return { page: clock.page, ms: clock.now() - Math.max(0, now.getTime() - taken), at };
+}
+
+/**
+ * How long ago a queued time was: on the page's monotonic clock while the page that queued it
+ * is still open, so a wall clock set forward or back meanwhile changes nothing; after a reload,
+ * in another window or once the payload names another time, on the wall clock.
+ */
+export function ageOf(at: string, reading: ClockReading | undefined, clock: PageClock, now: Date): number | null {
+  if (reading && reading.page === clock.page && reading.at === at && Number.isFinite(reading.ms)) {
+    return Math.max(0, Math.round(clock.now() - reading.ms));
+  }
+  const taken = Date.parse(at);
+  return Number.isNaN(taken) ? null : Math.max(0, now.getTime() - taken);
+}
+
+/** The body as sent: a queued time goes as how long ago it was, so the service dates it right whatever this terminal's clock says. */
+export function withAges(entry: Pick<SyncQueueEntry, 'type' | 'clock'>, body: Record<string, unknown>, clock: PageClock, now: Date): Record<string, unknown> {
+  const names = TIME_OF[entry.type];
+  if (!names || typeof body[names[0]] !== 'string') return body;
+  const { [names[0]]: at, ...rest } = body;
+  const age = ageOf(at as string, entry.clock, clock, now);
+  return age === null ? rest : { ...rest, [names[1]]: age };
 }
 
 // Payload builders keep each type's members in the order the service and the replay expect.
@@ -349,13 +401,15 @@ export function coalesce(
   }
 }
 
-function entryMaker(env: Pick<QueueEnv, 'newId' | 'now'>): (operation: QueuedOperation) => SyncQueueEntry {
-  return (operation) => ({
-    id: env.newId(),
-    type: operation.type,
-    payload: operation.payload as unknown as Record<string, unknown>,
-    timestamp: env.now().toISOString(),
-  });
+function entryMaker(env: Pick<QueueEnv, 'newId' | 'now' | 'clock'>): (operation: QueuedOperation) => SyncQueueEntry {
+  return (operation) => {
+    const now = env.now();
+    const payload = operation.payload as unknown as Record<string, unknown>;
+    const entry: SyncQueueEntry = { id: env.newId(), type: operation.type, payload, timestamp: now.toISOString() };
+    const clock = readingOf(operation.type, payload, env.clock ?? browserPageClock, now);
+    if (clock) entry.clock = clock;
+    return entry;
+  };
 }
 
 /** One offline change as it is being stored: the queue, the order records and the copies together. */

@@ -4,7 +4,18 @@ import type { SyncQueueEntry } from '../lib/types';
 import { droppedIn, keepDropped } from './droppedEntries';
 import { describeFailure, failureMessageText, failureStatus } from './failure';
 import { KEPT_STORE, request, type KeptDb, type KeptTx, type StagedChange } from './keptStore';
-import { appendEntries, isQueueKnown, markSending, queueHead, queueLength, type StoredEntry } from './offlineQueue';
+import {
+  appendEntries,
+  browserPageClock,
+  isQueueKnown,
+  markSending,
+  queueHead,
+  queueLength,
+  storedEntries,
+  withAges,
+  type PageClock,
+  type StoredEntry,
+} from './offlineQueue';
 import { orderRecords } from './offlineOrders';
 import { legacyOrderOperations } from './legacyImport';
 import { paymentSynced, placementSynced } from './orderFlow';
@@ -53,6 +64,8 @@ export interface SyncEnv {
   log: Pick<Console, 'error' | 'warn'>;
   newId: () => string;
   now: () => Date;
+  /** The page's monotonic clock, for how long queued orders and payments waited; this page's when absent. */
+  clock?: PageClock;
   /**
    * Runs `run` only when no other page of this storage is running one; false when another is.
    * Absent: one run per page.
@@ -208,24 +221,6 @@ export function callFor(type: string, body: Body): ReplayCall | null {
   }
 }
 
-const AGE_OF: Partial<Record<string, [string, string]>> = {
-  CREATE_ORDER: ['placedAt', 'placedAgoMs'],
-  COMPLETE_PAYMENT: ['paidAt', 'paidAgoMs'],
-};
-
-/**
- * The body as sent: a queued time goes as how long ago it was, measured on this terminal's
- * own clock at the send, so the service dates it right whatever that clock says.
- */
-export function withAges(type: string, body: Body, now: Date): Body {
-  const names = AGE_OF[type];
-  if (!names || typeof body[names[0]] !== 'string') return body;
-  const { [names[0]]: at, ...rest } = body;
-  const taken = Date.parse(at as string);
-  if (Number.isNaN(taken)) return rest;
-  return { ...rest, [names[1]]: Math.max(0, now.getTime() - taken) };
-}
-
 function answerId(answer: { data?: unknown } | undefined): string {
   const data = answer?.data;
   if (typeof data !== 'object' || data === null) return '';
@@ -336,11 +331,6 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
     const status = failureStatus(error);
     if (status === 403) return { kind: 'refused', status, message: ADMIN_MUST_SEND };
     if (!isPermanentSyncError(error)) return { kind: 'stop' };
-    log.warn(
-      'Permanent error detected. Skipping and discarding this invalid item to unblock the queue:',
-      entryForLog(entry),
-      failureMessageText(error),
-    );
     return { kind: 'refused', status: status ?? null, message: failureMessageText(error) };
   }
 
@@ -417,7 +407,41 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
   function prepare(head: StoredEntry[], map: RunIdMap): Sending[] {
     return head.map((stored) => {
       const body = substituteIndexed((stored.entry.payload ?? {}) as Body, map.index);
-      return { stored, queuedText: JSON.stringify(stored.entry.payload), body, call: callFor(stored.entry.type, withAges(stored.entry.type, body, env.now())) };
+      const sent = withAges(stored.entry, body, env.clock ?? browserPageClock, env.now());
+      return { stored, queuedText: JSON.stringify(stored.entry.payload), body, call: callFor(stored.entry.type, sent) };
+    });
+  }
+
+  /**
+   * Turns into sent each change of a menu item answered "not found" whose item a later entry of
+   * the queue deletes, alone or with its category: the service holds no such item because an
+   * earlier send of this queue, whose answer was lost, made the change and the deletion both.
+   */
+  async function settleDeletedLater(tx: KeptTx, answered: Sending[], outcomes: Settled[], map: RunIdMap): Promise<void> {
+    const moot = (at: number) => {
+      const outcome = outcomes[at];
+      return outcome.kind === 'refused' && outcome.status === 404 && answered[at].stored.entry.type === 'UPDATE_MENU_ITEM';
+    };
+    if (!answered.some((_, at) => moot(at))) return;
+    const queue = await storedEntries(tx);
+    // A record is named by the id it was queued under or the service's id for it.
+    const names = (payload: Body, sent: Body, key: string) => new Set([payload[key], sent[key]].filter((id) => typeof id === 'string' && id !== ''));
+    answered.forEach((sending, at) => {
+      if (!moot(at)) return;
+      const queued = (sending.stored.entry.payload ?? {}) as Body;
+      const gone = {
+        DELETE_MENU_ITEM: names(queued, sending.body, 'id'),
+        DELETE_CATEGORY: names(queued, sending.body, 'categoryId'),
+      } as Partial<Record<string, Set<unknown>>>;
+      const deletedBy = queue.find(({ seq, entry }) => {
+        const ids = gone[entry.type];
+        if (seq <= sending.stored.seq || !ids) return false;
+        const payload = (entry.payload ?? {}) as Body;
+        return ids.has(payload.id) || ids.has(substituteIndexed(payload, map.index).id);
+      });
+      if (!deletedBy) return;
+      log.warn('A change of a record deleted later in the queue counts as sent:', entryForLog(sending.stored.entry), entryForLog(deletedBy.entry));
+      outcomes[at] = { kind: 'sent', answer: undefined };
     });
   }
 
@@ -425,6 +449,9 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
   async function recordOutcome(tx: KeptTx, sending: Sending, outcome: Settled, unchanged: boolean, map: RunIdMap): Promise<void> {
     const { entry } = sending.stored;
     if (outcome.kind === 'refused') {
+      if (outcome.status !== 403) {
+        log.warn('Permanent error detected. Skipping and discarding this invalid item to unblock the queue:', entryForLog(entry), outcome.message);
+      }
       if (unchanged) await keepDropped(tx, { entry, status: outcome.status, message: outcome.message, droppedAt: env.now().toISOString() });
       return;
     }
@@ -458,6 +485,7 @@ export function createSyncRunner(env: SyncEnv, onChange: (state: SyncRunnerState
         Promise.all(answered.map((sending) => request(queue.get(sending.stored.seq)) as Promise<SyncQueueEntry | undefined>)),
         last ? Promise.resolve([]) : queueHead(tx, answered.length + size),
       ]);
+      await settleDeletedLater(tx, answered, outcomes, map);
       const removed = new Set<number>();
       for (let at = 0; at < answered.length; at += 1) {
         const sending = answered[at];

@@ -1,12 +1,16 @@
 import { describe, expect, it } from 'vitest';
 import type { SyncQueueEntry } from '../../lib/types';
 import {
+  ageOf,
   browserQueueEnv,
   couponPayload,
   enqueueOperation,
   keepOfflineChange,
   menuItemPayload,
+  paymentPayload,
   tablePayload,
+  withAges,
+  type PageClock,
   type QueueEnv,
   type QueuedOperation,
 } from '../../sync/offlineQueue';
@@ -213,6 +217,85 @@ describe('enqueueOperation coalescing', () => {
         timestamp: '2025-06-01T10:00:00.000Z',
       },
     ]);
+  });
+});
+
+describe('the wait of a queued order and payment', () => {
+  const MINUTE = 60_000;
+  const DAY = 24 * 60 * MINUTE;
+
+  /** A terminal whose wall clock and monotonic page clock are moved by hand. */
+  async function terminal() {
+    const fake = await fakeEnv();
+    const clocks = { wall: Date.parse('2025-06-01T21:00:00.000Z'), mono: 5_000.25 };
+    const page: PageClock = { page: 'page-1', now: () => clocks.mono };
+    fake.env.now = () => new Date(clocks.wall);
+    fake.env.clock = page;
+    const pass = (ms: number) => {
+      clocks.wall += ms;
+      clocks.mono += ms;
+    };
+    /** An order placed now (first placed `placedAgo` earlier on the wall clock) and, after `payAfter`, paid. */
+    const billAndPay = async (payAfter: number, placedAgo = 0) => {
+      const placedAt = new Date(clocks.wall - placedAgo).toISOString();
+      await enqueueOperation('CREATE_ORDER', { ...order('o1', 't1', ['m1']), placedAt }, fake.env);
+      pass(payAfter);
+      await enqueueOperation('COMPLETE_PAYMENT', paymentPayload('o1', undefined, new Date(clocks.wall).toISOString()), fake.env);
+    };
+    /** The ages the runner would send now, measured by `clock`. */
+    const ages = async (clock: PageClock = page) =>
+      (await fake.queue()).map((e) => {
+        const sent = withAges(e, e.payload, clock, new Date(clocks.wall));
+        return sent.placedAgoMs ?? sent.paidAgoMs;
+      });
+    return { fake, clocks, page, pass, billAndPay, ages };
+  }
+
+  it.each([
+    ['the wall clock set a day ahead', DAY],
+    ['the wall clock set a day back', -DAY],
+    ['the wall clock left alone', 0],
+  ])('while the page stays open, %s changes nothing', async (_name, shift) => {
+    const t = await terminal();
+    await t.billAndPay(5 * MINUTE);
+    t.pass(10 * MINUTE);
+    t.clocks.wall += shift;
+    expect(await t.ages()).toEqual([15 * MINUTE, 10 * MINUTE]);
+    expect((await t.fake.queue()).map((e) => e.clock?.page)).toEqual(['page-1', 'page-1']);
+  });
+
+  it('an order first placed earlier counts from then, and an edit placed later keeps that reading', async () => {
+    const t = await terminal();
+    const placedAt = new Date(t.clocks.wall - 30 * MINUTE).toISOString();
+    await enqueueOperation('CREATE_ORDER', { ...order('o1', 't1', ['m1']), placedAt }, t.fake.env);
+    const [placed] = await t.fake.queue();
+    t.pass(MINUTE);
+    t.clocks.wall += DAY;
+    await enqueueOperation('CREATE_ORDER', { ...order('o1', 't1', ['m1', 'm2']), placedAt }, t.fake.env);
+    const [edited] = await t.fake.queue();
+    expect([edited.payload.items, edited.clock]).toEqual([[expect.anything(), expect.anything()], placed.clock]);
+    expect(await t.ages()).toEqual([31 * MINUTE]);
+  });
+
+  it('after a restart (another page) the wall clock counts, as it stands at the send', async () => {
+    const t = await terminal();
+    await t.billAndPay(5 * MINUTE);
+    t.pass(10 * MINUTE);
+    const restarted: PageClock = { page: 'page-2', now: () => 12 };
+    expect(await t.ages(restarted)).toEqual([15 * MINUTE, 10 * MINUTE]);
+    t.clocks.wall += DAY;
+    expect(await t.ages(restarted)).toEqual([DAY + 15 * MINUTE, DAY + 10 * MINUTE]);
+  });
+
+  it('a reading for another time than the payload names, or none, leaves the wall clock', () => {
+    const page: PageClock = { page: 'p', now: () => 1_000 };
+    const now = new Date('2025-06-02T00:00:00.000Z');
+    const at = '2025-06-01T23:00:00.000Z';
+    expect(ageOf(at, { page: 'p', ms: 400, at }, page, now)).toBe(600);
+    expect(ageOf(at, { page: 'p', ms: 400, at: '2025-06-01T22:00:00.000Z' }, page, now)).toBe(3_600_000);
+    expect(ageOf(at, undefined, page, now)).toBe(3_600_000);
+    expect(ageOf('not a time', undefined, page, now)).toBeNull();
+    expect(ageOf(at, { page: 'p', ms: 4_000, at }, page, now)).toBe(0);
   });
 });
 

@@ -461,6 +461,41 @@ describe.each<Mode>(['in batches', 'one call at a time'])('runSync, %s', (mode) 
     expect(logged).not.toMatch(/secret-token|Authorization|headers/);
   });
 
+  it.each<[string, Array<[string, Record<string, unknown>]>, string[]]>([
+    ['the item deleted later', [['DELETE_MENU_ITEM', { id: 'i1' }]], []],
+    ['its category deleted later', [['DELETE_CATEGORY', { id: 'c1' }]], []],
+    ['the item deleted later under the id its creation was answered with', [
+      ['CREATE_MENU_ITEM', { id: 'u-m', name: 'Tea', price: 20, categoryId: 'c1', image: '', isAvailable: true, restaurantId: 'r1' }],
+      ['DELETE_MENU_ITEM', { id: 'u-m' }],
+    ], []],
+    ['another item deleted later', [['DELETE_MENU_ITEM', { id: 'i2' }]], ['e1']],
+    ['another category deleted later', [['DELETE_CATEGORY', { id: 'c2' }]], ['e1']],
+    ['nothing deleted later', [['DELETE_COUPON', { id: 'i1' }]], ['e1']],
+  ])('a menu change answered "not found", %s: kept as not sent only when nothing later deletes its item', async (_name, later, notSent) => {
+    const creates = later[0][0] === 'CREATE_MENU_ITEM';
+    const s = await setup([
+      ...(creates ? [later[0]] : []),
+      ['UPDATE_MENU_ITEM', { id: creates ? 'u-m' : 'i1', name: 'Masala Tea', price: 25, categoryId: 'c1', image: '', isAvailable: true }],
+      ...later.slice(creates ? 1 : 0),
+    ]);
+    s.service.failNext('updateMenuItem', answered(404, { message: 'Menu item not found' }));
+    await s.runner.runSync();
+    const updateId = creates ? 'e2' : 'e1';
+    expect((await s.dropped()).map((d) => d.entry.id)).toEqual(notSent.map(() => updateId));
+    expect(await s.queue()).toEqual([]);
+    expect(s.states.at(-1)).toMatchObject({ pending: 0, dropped: notSent.length });
+  });
+
+  it('a menu change refused otherwise stays not sent though its item is deleted later', async () => {
+    const s = await setup([
+      ['UPDATE_MENU_ITEM', { id: 'i1', name: 'Masala Tea', price: 25, categoryId: 'c9', image: '', isAvailable: true }],
+      ['DELETE_MENU_ITEM', { id: 'i1' }],
+    ]);
+    s.service.failNext('updateMenuItem', answered(400, { message: 'Category not found' }));
+    await s.runner.runSync();
+    expect((await s.dropped()).map((d) => [d.entry.id, d.status, d.message])).toEqual([['e1', 400, 'Category not found']]);
+  });
+
   it('maps two offline orders separately so each payment reaches its own order', async () => {
     const s = await setup([
       ['CREATE_ORDER', order('u-a', 't1')],
@@ -483,6 +518,19 @@ describe('runSync: batches', () => {
     expect(s.service.batches).toEqual([BATCH_SIZE, BATCH_SIZE, 50]);
     expect(s.service.calls).toEqual(deletions(BATCH_SIZE * 2 + 50).map(([, p]) => `removeTable ${String(p.id)}`));
     expect(s.states.filter((st) => st.syncing).map((st) => st.pending).slice(1, 4)).toEqual([150, 50, 0]);
+    expect(await s.queue()).toEqual([]);
+  });
+
+  it('a menu change answered "not found" counts as sent when its deletion lies beyond its batch', async () => {
+    const s = await setupRunner([
+      ['UPDATE_MENU_ITEM', { id: 'i1', name: 'Masala Tea', price: 25, categoryId: 'c1', image: '', isAvailable: true }],
+      ...deletions(BATCH_SIZE),
+      ['DELETE_MENU_ITEM', { id: 'i1' }],
+    ]);
+    s.service.failNext('updateMenuItem', answered(404, { message: 'Menu item not found' }));
+    await s.runner.runSync();
+    expect(s.service.batches).toEqual([BATCH_SIZE, 2]);
+    expect(await s.dropped()).toEqual([]);
     expect(await s.queue()).toEqual([]);
   });
 
@@ -520,6 +568,28 @@ describe('runSync: batches', () => {
     expect(await s.queue()).toHaveLength(2);
     expect(batches).toBe(1);
     if (logged) expect(s.log.error).toHaveBeenCalledWith(...logged);
+  });
+
+  it('sends how long an order and its payment waited on the page clock, though the wall clock moved a day ahead', async () => {
+    const s = await setupRunner();
+    const clocks = { wall: Date.parse('2025-02-03T21:00:00.000Z'), mono: 1_000 };
+    const clock = { page: 'this-page', now: () => clocks.mono };
+    const queueEnv = { ...browserQueueEnv(), kept: s.kept, clock, now: () => new Date(clocks.wall) };
+    const at = () => new Date(clocks.wall).toISOString();
+    await enqueueOperation('CREATE_ORDER', { ...order('u-o', 't1'), placedAt: at() }, queueEnv);
+    clocks.wall += 60_000;
+    clocks.mono += 60_000;
+    await enqueueOperation('COMPLETE_PAYMENT', { id: 'u-o', paymentMethod: 'CASH', paidAt: at() }, queueEnv);
+    clocks.mono += 120_000;
+    clocks.wall += 120_000 + 24 * 3600_000;
+    const sent: ReplayCall[] = [];
+    const { batch } = s.env.api;
+    s.env.api = { ...s.env.api, batch: (calls) => (sent.push(...calls), batch(calls)) };
+    await createSyncRunner({ ...s.env, clock, now: () => new Date(clocks.wall) }).runSync();
+    expect(sent.map((c) => [c.body?.placedAgoMs, c.body?.paidAgoMs, 'placedAt' in (c.body ?? {}), 'paidAt' in (c.body ?? {})])).toEqual([
+      [180_000, undefined, false, false],
+      [undefined, 120_000, false, false],
+    ]);
   });
 
   it('asks a service without the batch call once, then sends one call at a time', async () => {
