@@ -159,8 +159,9 @@ describe('a roll-back to the version that kept its queue in local storage, then 
     await page.reload();
     await page.getByRole('button', { name: 'Sync (3 pending)' }).waitFor();
     expect(await page.evaluate(() => [localStorage.getItem('offline_sync_queue'), localStorage.getItem('offline_orders_queue')])).toEqual([null, null]);
-    // It bounces while entries wait, so it is never still enough for a plain click.
-    await page.getByRole('button', { name: 'Sync (3 pending)' }).click({ force: true });
+    // It bounces while entries wait: a pointer aimed at it may land beside it, so the press is
+    // given to the button itself.
+    await page.getByRole('button', { name: 'Sync (3 pending)' }).dispatchEvent('click');
     await expect.poll(() => queueLength(page), { timeout: 20_000 }).toBe(0);
 
     const [onSix] = await ordersOf('6');
