@@ -101,12 +101,11 @@ interface Taking {
 }
 
 /** Queue entries go at the end; one the database holds under its id is replaced in place. */
-async function takeQueue(t: Taking, list: unknown[]): Promise<number> {
+async function takeQueue(t: Taking, list: unknown[]): Promise<void> {
   const store = t.tx.objectStore(KEPT_STORE.queue);
   const [keys, values] = await Promise.all([request(store.getAllKeys()), request(store.getAll())]);
   const seqOf = new Map<unknown, number>(values.map((entry, at) => [(entry as Item | undefined)?.id, Number(keys[at])]));
   let last = keys.length > 0 ? Number(keys[keys.length - 1]) : 0;
-  let taken = 0;
   for (const entry of list) {
     if (!isItem(entry) || !t.fresh(markOf('queue', entry.id, entry))) continue;
     const at = typeof entry.id === 'string' ? seqOf.get(entry.id) : undefined;
@@ -116,9 +115,7 @@ async function takeQueue(t: Taking, list: unknown[]): Promise<number> {
       store.put(entry, (last += 1));
       seqOf.set(entry.id, last);
     }
-    taken += 1;
   }
-  return taken;
 }
 
 /** The records, each replacing the one of its id (keeping its place) or added at the end. */
