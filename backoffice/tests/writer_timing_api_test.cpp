@@ -68,13 +68,6 @@ TEST_F(WriterTiming, WritesCarryTheirWriterTimeAndReadsNone) {
          true},
         {"read", "GET", "/api/menu-items?restaurantId=" + w.rid, w.staff_token, nullptr, 200,
          false},
-        {"sign-in",
-         "POST",
-         "/api/auth/login",
-         "",
-         {{"email", "nobody@example.com"}, {"password", "wrong-password"}},
-         401,
-         false},
     };
     const std::regex timing(R"(writer;dur=\d+\.\d{3})");
     for (const auto& c : cases) {

@@ -1,6 +1,8 @@
 #include "db/orders_repo.hpp"
 
+#include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace plovani::db {
 
@@ -196,14 +198,55 @@ void update_order(Connection& conn, const OrderRow& o) {
 
 void replace_order_items(Connection& conn, const std::string& order_id,
                          const std::vector<OrderItemRow>& items) {
-    conn.prepare("DELETE FROM order_items WHERE order_id = ?").bind(1, order_id).run();
-    int64_t position = 0;
+    // An edit keeps most lines as they are: only the lines that changed are written, so an edit's
+    // writes (each fires the summary's triggers) grow with what it changes.
+    struct Stored {
+        int64_t position;
+        OrderItemRow row;
+    };
+    std::unordered_map<std::string, Stored> stored;
+    int64_t next = 0;
+    auto& held =
+        conn.prepare("SELECT position, " ITEM_COLUMNS " FROM order_items WHERE order_id = ?");
+    held.bind(1, order_id);
+    while (held.step()) {
+        const int64_t position = held.integer(0);
+        next = std::max(next, position + 1);
+        auto row = read_item(held, 1);
+        std::string id = row.id;
+        stored.emplace(std::move(id), Stored{position, std::move(row)});
+    }
+    std::unordered_set<std::string> wanted;
+    for (const auto& i : items)
+        wanted.insert(i.id);
+    for (const auto& [id, line] : stored) {
+        if (!wanted.count(id))
+            conn.prepare("DELETE FROM order_items WHERE id = ?").bind(1, id).run();
+    }
+    auto same = [](const OrderItemRow& a, const OrderItemRow& b) {
+        return a.menu_item_id == b.menu_item_id && a.name == b.name && a.image == b.image &&
+               a.category_name == b.category_name && a.price == b.price && a.quantity == b.quantity;
+    };
+    // Positions rise along the list: a line that stays in order keeps its own, a new or moved
+    // one comes after every stored line.
+    int64_t last = -1;
     for (const auto& i : items) {
-        conn.prepare("INSERT INTO order_items (id, order_id, position, menu_item_id, name, image, "
-                     "category_name, price, quantity) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .bind(1, i.id)
+        const auto at = stored.find(i.id);
+        const bool in_place = at != stored.end() && at->second.position > last;
+        const int64_t position = in_place ? at->second.position : next++;
+        last = position;
+        if (in_place && same(at->second.row, i))
+            continue;
+        auto& write = at != stored.end()
+                          ? conn.prepare("UPDATE order_items SET position = ?3, menu_item_id = ?4, "
+                                         "name = ?5, image = ?6, category_name = ?7, price = ?8, "
+                                         "quantity = ?9 WHERE id = ?1 AND order_id = ?2")
+                          : conn.prepare("INSERT INTO order_items (id, order_id, position, "
+                                         "menu_item_id, name, image, category_name, price, "
+                                         "quantity) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+        write.bind(1, i.id)
             .bind(2, order_id)
-            .bind(3, position++)
+            .bind(3, position)
             .bind(4, i.menu_item_id)
             .bind(5, i.name)
             .bind(6, i.image)

@@ -60,7 +60,7 @@ nlohmann::json list_orders_json(Connection& conn, const std::string& restaurant_
 
 void insert_order(Connection& conn, const OrderRow& o, const std::optional<std::string>& client_id);
 void update_order(Connection& conn, const OrderRow& o);
-// The order's lines become items, in that order.
+// The order's lines become items, in that order; a stored line whose id stays keeps its row.
 void replace_order_items(Connection& conn, const std::string& order_id,
                          const std::vector<OrderItemRow>& items);
 
