@@ -1,6 +1,7 @@
 // Placing, updating, completing and moving an order, online and offline: the one road every
 // screen takes, so the order body, the offline records, the copies and the queue stay in step.
 import {
+  isNotTheAnswer,
   isOrder,
   isOrderOf,
   isPaidOrderOf,
@@ -16,7 +17,7 @@ import { billGstRate, buildOfflineOrder, computeOrderTotals, currentOrderIdOf, p
 import type { ListableStorage } from '../lib/storage';
 import { withTableState } from '../lib/tables';
 import type { BaseLine, BillOrder, CartLine, OfflineOrder, Order, Restaurant, SyncQueueEntry, Table, User } from '../lib/types';
-import { isOnline } from './connection';
+import { connection, isOnline } from './connection';
 import { droppedIn, type DroppedEntry } from './droppedEntries';
 import { describeFailure, failureStatus, isNoAnswer } from './failure';
 import { COPY_PREFIX, knownOrder, pruneOrderCopies, rememberOrder, writeLocalCopy } from './localCopies';
@@ -37,6 +38,11 @@ export interface OrderFlowEnv {
   log: Pick<Console, 'error' | 'warn'>;
   /** The order-log step: writes the month's file when a folder is chosen, else nothing. */
   logOrder: (order: BillOrder) => Promise<void>;
+  /**
+   * Told when a call was answered with something other than what was asked: the terminal then
+   * counts as offline until the service answers its next check, which sends what was queued.
+   */
+  unanswered?: () => void;
 }
 
 export function browserOrderFlowEnv(localOrdersPath: string | null | undefined): OrderFlowEnv {
@@ -48,7 +54,13 @@ export function browserOrderFlowEnv(localOrdersPath: string | null | undefined):
     logOrder: async (order) => {
       if (localOrdersPath) await saveOrderLocally(order, localOrdersPath);
     },
+    unanswered: () => connection.noAnswer(),
   };
+}
+
+/** A failure that was an answer other than the one asked for counts, for the connection, as none. */
+function noteFailure(env: OrderFlowEnv, error: unknown): void {
+  if (isNotTheAnswer(error)) env.unanswered?.();
 }
 
 type Line = Pick<CartLine, 'id' | 'quantity' | 'price'>;
@@ -221,6 +233,7 @@ export async function loadOrder(
       return { source: 'service', order: data };
     } catch (error) {
       env.log.error(failureText, describeFailure(error));
+      noteFailure(env, error);
     }
   } else if (!env.isOnline()) {
     env.log.error(failureText);
@@ -291,6 +304,7 @@ async function placeOnline(env: OrderFlowEnv, p: Placement): Promise<Placed> {
     placed = data;
   } catch (error) {
     env.log.error('Failed to place order:', describeFailure(error));
+    noteFailure(env, error);
     // It may have arrived: the retake goes through the queue as the very same order and edit.
     if (edit && isNoAnswer(error)) {
       const kept = await placeAndLogOffline(env, p, edit);
@@ -486,6 +500,7 @@ export async function completeOrder(env: OrderFlowEnv, c: Completion): Promise<C
     answer = data;
   } catch (error) {
     env.log.error('Failed to complete order:', describeFailure(error));
+    noteFailure(env, error);
     // It may have arrived: the payment is queued for this order and sent again, never twice.
     if (isNoAnswer(error)) {
       const kept = await completeOffline(env, c);

@@ -126,6 +126,8 @@ describe('a placement or payment answered with something that is not the order',
     const queued = await queue();
     expect(queued.map((q) => [q.type, q.payload.tableId, q.payload.online])).toEqual([['CREATE_ORDER', 't-3', undefined]]);
     expect(useAppStore.getState().currentOrder.map((l) => [l.name, l.quantity])).toEqual([['Dal', 1]]);
+    // Offline until the service answers the next check, which then sends the order.
+    expect(connection.isOnline()).toBe(false);
   });
 
   it.each([

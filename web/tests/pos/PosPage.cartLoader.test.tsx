@@ -4,6 +4,7 @@ import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Order, Table } from '../../lib/types';
 import { useAppStore } from '../../store/appStore';
+import { connection } from '../../sync/connection';
 import { rememberOrder } from '../../sync/localCopies';
 import { drainTasks } from '../keptFixture';
 
@@ -45,6 +46,8 @@ const order = (id: string, name: string, couponCode: string | null): Order => ({
 
 beforeEach(() => {
   vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(true);
+  // An answer that was not the order turns the terminal offline; each test starts answered.
+  connection.answered();
   useAppStore.setState({ user: { id: 'u', name: 'U', email: 'u@x', role: 'STAFF', restaurantId: 'r' }, currentOrder: [] });
 });
 

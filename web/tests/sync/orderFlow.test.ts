@@ -57,6 +57,7 @@ function env(online: boolean, api: Partial<OrderFlowApi> = {}) {
     isOnline: () => online,
     log: { error: vi.fn(), warn: vi.fn() },
     logOrder: async (order) => void logged.push(order),
+    unanswered: vi.fn(),
   };
   return { env: e, logged };
 }
@@ -250,6 +251,8 @@ describe('an online placement names its order and edit', () => {
     expect((await queue()).map((q) => [q.type, q.payload.id, q.payload.editId])).toEqual([['CREATE_ORDER', 'new-1', 'new-2']]);
     expect(logged.map((b) => b.id)).toEqual(['new-1']);
     expect(e.api.findOne).not.toHaveBeenCalled();
+    // The terminal counts as offline until the service answers its next check.
+    expect(e.unanswered).toHaveBeenCalledTimes(1);
   });
 
   it.each([
@@ -259,6 +262,7 @@ describe('an online placement names its order and edit', () => {
     const { env: e } = env(true, { create: vi.fn().mockRejectedValue(refusal(status, { message })) });
     expect(await place(e, table(null), [paneer])).toEqual({ mode: 'failed', message });
     expect(await queue()).toEqual([]);
+    expect(e.unanswered).not.toHaveBeenCalled();
   });
 
   it('a read-back answered with another order shows the placement answer', async () => {
@@ -333,6 +337,7 @@ describe('completing online says what was billed', () => {
     expect(done).toMatchObject({ mode: 'offline', unanswered: true, finalBill: { id: 's1', status: 'COMPLETED', finalAmount: 262.5 } });
     expect((await queue()).map((q) => [q.type, q.payload.id, q.payload.billedAmount])).toEqual([['COMPLETE_PAYMENT', 's1', 262.5]]);
     expect(logged.map((b) => [b.id, b.isFinalBill])).toEqual([['s1', true]]);
+    expect(e.unanswered).toHaveBeenCalledTimes(1);
   });
 
   it('a payment answered for the order under the id it was made with counts', async () => {
