@@ -275,6 +275,17 @@ describe('refusals show their reason; no answer takes the offline way', () => {
     expect(screen.queryByTestId('floor-table-3') !== null).toBe(queued.length === 0);
   });
 
+  it.each([
+    { name: 'a page', page: '<html>Sign in to the Wi-Fi</html>' },
+    { name: 'another record', page: JSON.stringify({ tables: [] }) },
+  ])('a table list answered with $name shows the copy, as with no answer', async ({ page }) => {
+    localStorage.setItem(`pos_tables_${R}`, JSON.stringify([{ id: 't-9', number: '9', capacity: 4, status: 'EMPTY' }]));
+    standIn('GET /tables', { page });
+    await renderFloor();
+    expect(screen.getByTestId('floor-table-9')).toBeTruthy();
+    expect(screen.queryByTestId('floor-table-1')).toBeNull();
+  });
+
   it('a move that gets no answer is the offline case', async () => {
     await renderFloor();
     standIn('POST /orders/o-1/transfer', 'no answer');
