@@ -1,5 +1,7 @@
 #include "db/orders_repo.hpp"
 
+#include "util/json_text.hpp"
+
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -120,33 +122,151 @@ std::optional<nlohmann::json> order_json(Connection& conn, const std::string& id
     return to_json(*order, list_order_items(conn, id));
 }
 
-nlohmann::json list_orders_json(Connection& conn, const std::string& restaurant_id,
-                                const std::optional<std::string>& from,
-                                const std::optional<std::string>& to) {
-    auto& orders = conn.prepare("SELECT " ORDER_COLUMNS " FROM orders WHERE restaurant_id = ?1 "
-                                "AND (?2 IS NULL OR created_at >= ?2) "
-                                "AND (?3 IS NULL OR created_at < ?3) "
-                                "ORDER BY created_at DESC, bill_number DESC");
-    orders.bind(1, restaurant_id).bind(2, from).bind(3, to);
-    std::vector<OrderRow> rows;
-    while (orders.step())
-        rows.push_back(read_order(orders));
+void append_order_json(std::string& out, const OrderRow& o,
+                       const std::vector<OrderItemRow>& items) {
+    using namespace json_text;
+    const auto opt_text = [](const std::optional<std::string>& v) {
+        return v ? std::optional<std::string_view>(*v) : std::nullopt;
+    };
+    out.append("{\"id\":");
+    append_string(out, o.id);
+    out.append(",\"billNumber\":");
+    append_integer(out, o.bill_number);
+    out.append(",\"restaurantId\":");
+    append_string(out, o.restaurant_id);
+    out.append(",\"tableId\":");
+    append_optional_string(out, opt_text(o.table_id));
+    out.append(",\"table\":{\"number\":");
+    append_string(out, o.table_number);
+    if (o.table_id) {
+        out.append(",\"id\":");
+        append_string(out, *o.table_id);
+    }
+    out.append("},\"status\":");
+    append_string(out, o.status);
+    out.append(",\"items\":[");
+    for (size_t n = 0; n < items.size(); ++n) {
+        const auto& i = items[n];
+        out.append(n == 0 ? "{\"id\":" : ",{\"id\":");
+        append_string(out, i.id);
+        out.append(",\"menuItemId\":");
+        append_string(out, i.menu_item_id);
+        out.append(",\"price\":");
+        append_number(out, i.price);
+        out.append(",\"quantity\":");
+        append_integer(out, i.quantity);
+        out.append(",\"menuItemName\":");
+        append_string(out, i.name);
+        out.append(",\"menuItem\":{\"name\":");
+        append_string(out, i.name);
+        out.append(",\"image\":");
+        append_string(out, i.image);
+        out.append(",\"category\":{\"name\":");
+        append_string(out, i.category_name);
+        out.append("}}}");
+    }
+    out.append("],\"couponCode\":");
+    append_optional_string(out, opt_text(o.coupon_code));
+    out.append(",\"discountAmount\":");
+    append_number(out, o.discount_amount);
+    out.append(",\"totalAmount\":");
+    append_number(out, o.total_amount);
+    out.append(",\"taxAmount\":");
+    append_number(out, o.tax_amount);
+    out.append(",\"finalAmount\":");
+    append_number(out, o.final_amount);
+    out.append(",\"paymentMethod\":");
+    append_optional_string(out, opt_text(o.payment_method));
+    out.append(",\"createdAt\":");
+    append_string(out, o.created_at);
+    out.append(",\"updatedAt\":");
+    append_string(out, o.updated_at);
+    out.append(",\"completedAt\":");
+    append_optional_string(out, opt_text(o.completed_at));
+    out.append(",\"couponPercentage\":");
+    append_optional_number(out, o.coupon_percentage);
+    out.append(",\"gstRate\":");
+    append_optional_number(out, o.gst_rate);
+    out.push_back('}');
+}
 
-    // One pass over the lines of all those orders instead of one query per order.
-    std::unordered_map<std::string, std::vector<OrderItemRow>> lines;
-    auto& items = conn.prepare(
-        "SELECT i.order_id, i.id, i.menu_item_id, i.name, i.image, i.category_name, i.price, "
-        "i.quantity FROM order_items i JOIN orders o ON o.id = i.order_id "
-        "WHERE o.restaurant_id = ?1 AND (?2 IS NULL OR o.created_at >= ?2) "
-        "AND (?3 IS NULL OR o.created_at < ?3) ORDER BY i.order_id, i.position");
-    items.bind(1, restaurant_id).bind(2, from).bind(3, to);
-    while (items.step())
-        lines[items.text(0)].push_back(read_item(items, 1));
+namespace {
+// The list's conditions with the parameters ?1 to ?5: restaurant, from, to and the cursor.
+std::string list_conditions(const OrderListQuery& q, bool after_cursor) {
+    std::string where = "restaurant_id = ?1";
+    if (q.from)
+        where += " AND created_at >= ?2";
+    if (q.to)
+        where += " AND created_at < ?3";
+    // The first condition alone bounds the index range; the second drops the orders of that
+    // same instant up to the cursor's.
+    if (after_cursor)
+        where += " AND created_at <= ?4 AND (created_at < ?4 OR bill_number < ?5)";
+    return where;
+}
 
-    nlohmann::json out = nlohmann::json::array();
-    for (const auto& o : rows)
-        out.push_back(to_json(o, lines[o.id]));
-    return out;
+void bind_list(Statement& s, const OrderListQuery& q, const std::optional<OrderListCursor>& after) {
+    s.bind(1, q.restaurant_id);
+    if (q.from)
+        s.bind(2, *q.from);
+    if (q.to)
+        s.bind(3, *q.to);
+    if (after)
+        s.bind(4, after->created_at).bind(5, after->bill_number);
+}
+} // namespace
+
+OrderListPage append_orders_page(Connection& conn, const OrderListQuery& query,
+                                 const std::optional<OrderListCursor>& after, size_t limit,
+                                 std::string& out) {
+    limit = std::max<size_t>(limit, 1);
+    // One more order than asked tells whether the list goes on; its lines are drained unread.
+    const std::string sql =
+        "SELECT o.id, o.restaurant_id, o.table_id, o.table_number, o.bill_number, o.status, "
+        "o.coupon_code, o.discount_amount, o.total_amount, o.tax_amount, o.final_amount, "
+        "o.payment_method, o.created_at, o.updated_at, o.completed_at, o.coupon_percentage, "
+        "o.gst_rate, i.id, i.menu_item_id, i.name, i.image, i.category_name, i.price, i.quantity "
+        "FROM (SELECT " ORDER_COLUMNS " FROM orders WHERE " +
+        list_conditions(query, after.has_value()) +
+        " ORDER BY created_at DESC, bill_number DESC LIMIT ?6) o "
+        "LEFT JOIN order_items i ON i.order_id = o.id "
+        "ORDER BY o.created_at DESC, o.bill_number DESC, i.position";
+    auto& s = conn.prepare(sql);
+    bind_list(s, query, after);
+    s.bind(6, static_cast<int64_t>(limit) + 1);
+    constexpr int kItem = 17;
+    std::optional<OrderRow> order;
+    std::vector<OrderItemRow> lines;
+    size_t written = 0;
+    const auto write_order = [&] {
+        if (written++ > 0)
+            out.push_back(',');
+        append_order_json(out, *order, lines);
+    };
+    while (s.step()) {
+        // Bill numbers are unique within a restaurant: a new one starts the next order.
+        if (!order || order->bill_number != s.integer(4)) {
+            if (order)
+                write_order();
+            if (written == limit) {
+                s.run();
+                return {written, OrderListCursor{order->created_at, order->bill_number}};
+            }
+            order = read_order(s);
+            lines.clear();
+        }
+        if (!s.is_null(kItem))
+            lines.push_back(read_item(s, kItem));
+    }
+    if (order)
+        write_order();
+    return {written, std::nullopt};
+}
+
+int64_t count_orders(Connection& conn, const OrderListQuery& query) {
+    auto& s = conn.prepare("SELECT COUNT(*) FROM orders WHERE " + list_conditions(query, false));
+    bind_list(s, query, std::nullopt);
+    return first_row(s, [](const Statement& r) { return r.integer(0); }).value_or(0);
 }
 
 void insert_order(Connection& conn, const OrderRow& o,

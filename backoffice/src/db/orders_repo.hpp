@@ -53,10 +53,33 @@ std::optional<OrderRow> resolve_order(Connection& conn,
 std::vector<OrderItemRow> list_order_items(Connection& conn, const std::string& order_id);
 // The whole order as the web application reads it; nothing when it does not exist.
 std::optional<nlohmann::json> order_json(Connection& conn, const std::string& id);
-// Orders of a restaurant, newest first, created within [from, to) when given (ISO texts).
-nlohmann::json list_orders_json(Connection& conn, const std::string& restaurant_id,
-                                const std::optional<std::string>& from,
-                                const std::optional<std::string>& to);
+// The same member for member as to_json, written as text: the order lists are too long to
+// build as one document first.
+void append_order_json(std::string& out, const OrderRow& o, const std::vector<OrderItemRow>& items);
+
+// Which orders of a restaurant a list holds: those created within [from, to) when given (ISO
+// texts). A list runs newest first, by createdAt and then bill number.
+struct OrderListQuery {
+    std::string restaurant_id;
+    std::optional<std::string> from, to;
+};
+// A place in a list: just after the order created then with that bill number.
+struct OrderListCursor {
+    std::string created_at;
+    int64_t bill_number = 0;
+};
+struct OrderListPage {
+    size_t count = 0;
+    // The place after the last order written; nothing when the list holds no more.
+    std::optional<OrderListCursor> next;
+};
+// Appends to out the next orders of the list after `after` (from its start without one), at
+// least one and at most limit of them, as JSON objects separated by commas. Each call reads one
+// consistent state of the database.
+OrderListPage append_orders_page(Connection& conn, const OrderListQuery& query,
+                                 const std::optional<OrderListCursor>& after, size_t limit,
+                                 std::string& out);
+int64_t count_orders(Connection& conn, const OrderListQuery& query);
 
 void insert_order(Connection& conn, const OrderRow& o, const std::optional<std::string>& client_id);
 void update_order(Connection& conn, const OrderRow& o);

@@ -4,6 +4,7 @@
 #include "db/connection.hpp"
 #include "db/group_commit.hpp"
 #include "http/auth.hpp"
+#include "http/long_reads.hpp"
 #include "http/menu_cache.hpp"
 #include "http/message.hpp"
 #include "http/password_work.hpp"
@@ -24,6 +25,7 @@ struct ServiceState {
     explicit ServiceState(ServiceConfig c)
         : config(std::move(c)), pool(config.db_path), writer(pool),
           passwords(config.password_threads, config.password_waiting),
+          long_reads(config.long_read_threads, config.long_read_waiting),
           account_throttle(config.account_throttle), address_throttle(config.address_throttle) {}
     ServiceConfig config;
     db::ConnectionPool pool;
@@ -31,6 +33,7 @@ struct ServiceState {
     // The order floor's writes, committed in groups.
     db::GroupCommitter writer;
     PasswordWork passwords;
+    LongReads long_reads;
     domain::LoginThrottle account_throttle, address_throttle;
 };
 

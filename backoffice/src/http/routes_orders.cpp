@@ -5,7 +5,11 @@
 #include "http/json_body.hpp"
 #include "http/own_records.hpp"
 #include "http/routes.hpp"
+#include "util/json_text.hpp"
 #include "util/time.hpp"
+
+#include <charconv>
+#include <memory>
 
 namespace plovani::http {
 
@@ -57,16 +61,100 @@ std::pair<std::optional<std::string>, std::optional<std::string>> date_range(con
     return {from, to};
 }
 
+constexpr size_t kMaxPage = 5000;
+// The whole list is read in steps of this many orders, so no sort or read grows with it.
+constexpr size_t kListStep = 2000;
+
+std::optional<size_t> page_limit(const Call& c) {
+    const auto text = query(c.req, "limit");
+    if (text.empty())
+        return std::nullopt;
+    size_t limit = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), limit);
+    if (error != std::errc{} || end != text.data() + text.size() || limit < 1 || limit > kMaxPage)
+        throw bad_request("limit must be a whole number from 1 to 5000");
+    return limit;
+}
+
+// A cursor is the createdAt and bill number of a page's last order: "<createdAt>|<billNumber>".
+std::string cursor_text(const db::OrderListCursor& at) {
+    return at.created_at + "|" + std::to_string(at.bill_number);
+}
+
+std::optional<db::OrderListCursor> page_cursor(const Call& c) {
+    const auto text = query(c.req, "cursor");
+    if (text.empty())
+        return std::nullopt;
+    const auto bar = text.rfind('|');
+    db::OrderListCursor at;
+    if (bar != std::string::npos && bar > 0 && bar < 64) {
+        const char* first = text.data() + bar + 1;
+        const char* last = text.data() + text.size();
+        const auto [end, error] = std::from_chars(first, last, at.bill_number);
+        if (error == std::errc{} && end == last && first != last) {
+            at.created_at = text.substr(0, bar);
+            return at;
+        }
+    }
+    throw bad_request("cursor must be the next of an earlier page");
+}
+
+// The whole list as one JSON array, as the older callers read it.
+std::string whole_list(db::Connection& conn, const db::OrderListQuery& list) {
+    std::string text = "[";
+    std::optional<db::OrderListCursor> at;
+    size_t written = 0;
+    do {
+        if (written > 0)
+            text.push_back(',');
+        const auto page = db::append_orders_page(conn, list, at, kListStep, text);
+        if (page.count == 0 && written > 0)
+            text.pop_back();
+        written += page.count;
+        at = page.next;
+    } while (at);
+    text.push_back(']');
+    return text;
+}
+
+// One page: {"orders": [...], "next": cursor or null}, and on the first page "total", the
+// number of orders the whole list holds.
+std::string list_page(db::Connection& conn, const db::OrderListQuery& list,
+                      const std::optional<db::OrderListCursor>& after, size_t limit) {
+    std::string text = "{\"orders\":[";
+    const auto page = db::append_orders_page(conn, list, after, limit, text);
+    text.append("],\"next\":");
+    json_text::append_optional_string(
+        text, page.next ? std::optional<std::string>(cursor_text(*page.next)) : std::nullopt);
+    if (!after) {
+        text.append(",\"total\":");
+        json_text::append_integer(text, db::count_orders(conn, list));
+    }
+    text.push_back('}');
+    return text;
+}
+
 } // namespace
 
 void register_order_routes(Router& r) {
+    // A long answer: built from a reading connection on the long-read threads, never on the
+    // writer or an event loop.
     r.get(
         "/api/orders", Access::SignedIn,
         [](Call& c) -> Reply {
             require_role(c.who(), {Role::Admin, Role::SuperAdmin});
             const std::string rid = scope_restaurant(c.conn, c.who(), query(c.req, "restaurantId"));
             const auto [from, to] = date_range(c);
-            return {200, db::list_orders_json(c.conn, rid, from, to)};
+            const db::OrderListQuery list{rid, from, to};
+            const auto limit = page_limit(c);
+            const auto cursor = page_cursor(c);
+            if (cursor && !limit)
+                throw bad_request("cursor goes with limit");
+            return {200, c.state.long_reads.run([&] {
+                        return std::make_shared<const std::string>(
+                            limit ? list_page(c.conn, list, cursor, *limit)
+                                  : whole_list(c.conn, list));
+                    })};
         },
         Lane::Pool);
 

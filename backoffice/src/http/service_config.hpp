@@ -33,6 +33,9 @@ struct ServiceConfig {
     // Sign-in: argon2id checks at once and callers that may wait for one.
     size_t password_threads = 2;
     size_t password_waiting = 32;
+    // The order lists' pages: read at once, and callers that may wait for a turn.
+    size_t long_read_threads = 2;
+    size_t long_read_waiting = 16;
     // Failed sign-ins per account and per client address; an address serves a whole floor of
     // terminals behind one router, so it is given more room.
     domain::LoginThrottle::Policy account_throttle{
