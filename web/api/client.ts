@@ -19,7 +19,10 @@ export function seg(id: string | number): string {
 }
 
 // A service that takes the connection but never answers counts as no answer after this long.
-const REQUEST_TIMEOUT_MS = 20_000;
+export const REQUEST_TIMEOUT_MS = 20_000;
+// A read the user started and waits for (an export's page, a report) may take far longer on a
+// long history; running out of this patience says nothing of whether the service is there.
+export const USER_READ_TIMEOUT_MS = 300_000;
 
 export const api = axios.create({
   baseURL: API_BASE_URL,
@@ -34,6 +37,7 @@ api.interceptors.request.use((config) => {
   // A sign-in never sends an older token along: its refusal must reach the form rather
   // than end a sign-in and reload the page (a token can outlive its stored user).
   if (token && config.url !== LOGIN_PATH) config.headers.set('Authorization', `Bearer ${token}`);
+  if (config.userStarted) config.timeout = USER_READ_TIMEOUT_MS;
   return config;
 });
 
@@ -53,6 +57,11 @@ declare module 'axios' {
   interface AxiosRequestConfig {
     /** A refusal of this call (401, 403) must not end the sign-in: the offline replay's calls. */
     keepSignIn?: boolean;
+    /**
+     * A read the user started and watches: it is not cut at the reachability time-out, and
+     * its own time-out does not turn the terminal offline (a failed connection still does).
+     */
+    userStarted?: boolean;
   }
 }
 
@@ -74,8 +83,9 @@ api.interceptors.response.use((response) => {
   return response;
 }, (error: unknown) => {
   if (error instanceof AxiosError) {
+    const timedOut = error.code === AxiosError.ECONNABORTED || error.code === AxiosError.ETIMEDOUT;
     if (error.response) answerObserver?.answered();
-    else if (error.code !== AxiosError.ERR_CANCELED) answerObserver?.noAnswer();
+    else if (error.code !== AxiosError.ERR_CANCELED && !(timedOut && error.config?.userStarted)) answerObserver?.noAnswer();
     const headers = error.config?.headers;
     const carriedToken = headers instanceof AxiosHeaders && headers.has('Authorization');
     // The error may end up on the console; it must not carry the token with it.

@@ -22,7 +22,7 @@ export const restaurantApi = {
   create: (restaurant: NewRestaurant) => api.post('/restaurants', restaurant),
   getAnalytics: (id: string) => api.get<DashboardFigures>(`/restaurants/${seg(id)}/analytics`),
   getDetailedAnalytics: (id: string, timeframe: Timeframe) =>
-    api.get<DetailedAnalytics>(`/restaurants/${seg(id)}/analytics/detailed`, { params: { timeframe } }),
+    api.get<DetailedAnalytics>(`/restaurants/${seg(id)}/analytics/detailed`, { params: { timeframe }, userStarted: true }),
   getExplorerAnalytics: (id: string) => api.get<ExplorerAnalytics>(`/restaurants/${seg(id)}/explorer`),
   getGlobalAnalytics: () => api.get<GlobalAnalytics>('/restaurants/analytics/global'),
   updateSettings: (id: string, settings: Record<string, unknown>) =>

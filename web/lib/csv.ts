@@ -19,7 +19,11 @@ export function csvCell(value: CsvValue): string {
   return `"${text.replaceAll('"', '""')}"`;
 }
 
+export function csvRow(row: ReadonlyArray<CsvValue>): string {
+  return row.map(csvCell).join(',');
+}
+
 export function csvText(rows: ReadonlyArray<ReadonlyArray<CsvValue>>): string {
-  return rows.map((row) => row.map(csvCell).join(',')).join('\n');
+  return rows.map(csvRow).join('\n');
 }
 

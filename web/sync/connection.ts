@@ -2,6 +2,8 @@
 // answered the last call. A call that got no answer (a network failure or a time-out, not an
 // HTTP error status) turns it offline exactly like the platform's `offline` event; from then
 // on the service is asked at an interval, and its first answer turns the terminal online again.
+// A read the user started (an export's page, a report) waits longer, and its time-out is not
+// reported here (`userStarted` in the API client): a slow answer is still an answer coming.
 import { api, observeServiceAnswers } from '../api/client';
 
 export const PROBE_INTERVAL_MS = 5000;

@@ -9,10 +9,12 @@ import {
 } from 'lucide-react';
 import { Area, AreaChart, CartesianGrid, Cell, Pie, PieChart, Tooltip, XAxis, YAxis } from 'recharts';
 import { restaurantApi, type DetailedAnalytics, type Timeframe } from '../../api';
+import { ORDER_PAGE_SIZE } from '../../api/orderPages';
 import { cn } from '../../components/cn';
 import { figureSize } from '../../components/figureSize';
 import { ScreenLoading, Spinner } from '../../components/ScreenLoading';
 import { useElementWidth } from '../../components/useElementWidth';
+import { exportProgressText, type ReadProgress } from '../../lib/exportProgress';
 import { formatMoneyGrouped, formatWholeRupees } from '../../lib/money';
 import { useAppStore } from '../../store/appStore';
 import { describeFailure } from '../../sync/failure';
@@ -99,6 +101,18 @@ export default function AnalyticsPage() {
   const [loading, setLoading] = useState(true);
   // A load started for another user or timeframe must not overwrite a newer one.
   const loadSeq = useRef(0);
+  // The progress shown is the latest export's.
+  const [exportAt, setExportAt] = useState<ReadProgress | null>(null);
+  const exportSeq = useRef(0);
+
+  const startExport = () => {
+    const seq = ++exportSeq.current;
+    setExportAt(null);
+    const mine = (at: ReadProgress | null) => {
+      if (seq === exportSeq.current) setExportAt(at);
+    };
+    void exportOrdersCsv(restaurantId, mine).finally(() => mine(null));
+  };
 
   const loadDetailedAnalytics = useCallback(async () => {
     if (!restaurantId) return;
@@ -149,7 +163,12 @@ export default function AnalyticsPage() {
             <p className="mt-1 text-secondary">Deep dive into your performance metrics</p>
           </div>
           <div className="flex items-center gap-3">
-            <button type="button" className="btn btn-secondary gap-2" onClick={() => void exportOrdersCsv(restaurantId)}>
+            {exportProgressText(exportAt, ORDER_PAGE_SIZE) && (
+              <span role="status" className="text-sm text-secondary">
+                {exportProgressText(exportAt, ORDER_PAGE_SIZE)}
+              </span>
+            )}
+            <button type="button" className="btn btn-secondary gap-2" onClick={startExport}>
               <Download className="h-4 w-4" />
               Export CSV
             </button>

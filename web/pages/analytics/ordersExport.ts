@@ -1,7 +1,7 @@
 // The analytics screen's orders export: every order of the restaurant as CSV, saved through
 // the desktop host's save dialog or downloaded by the browser.
-import { orderApi } from '../../api';
-import { csvText, type CsvValue } from '../../lib/csv';
+import { readOrderPages, type OrderListProgress } from '../../api/orderPages';
+import { csvRow, csvText, type CsvValue } from '../../lib/csv';
 import { deliverCsv } from '../../lib/csvDelivery';
 import { amountOf } from '../../lib/money';
 import { orderIdCell, tableCell } from '../../lib/orderCells';
@@ -41,24 +41,27 @@ export function itemsOrderedCell(items: ReadonlyArray<OrderItem> | null | undefi
     .join('; ');
 }
 
+export function ordersCsvRow(
+  order: Order,
+  formatDate: (iso: string | undefined) => string = localDateTime,
+): CsvValue[] {
+  return [
+    orderIdCell(order),
+    formatDate(order.createdAt),
+    tableCell(order),
+    itemsOrderedCell(order.items),
+    amountOf(order.totalAmount),
+    amountOf(order.taxAmount),
+    amountOf(order.finalAmount),
+    typeof order.status === 'string' ? order.status : '',
+  ];
+}
+
 export function ordersCsv(
   orders: ReadonlyArray<Order>,
   formatDate: (iso: string | undefined) => string = localDateTime,
 ): string {
-  const rows: CsvValue[][] = [[...ORDERS_CSV_HEADER]];
-  for (const order of orders) {
-    rows.push([
-      orderIdCell(order),
-      formatDate(order.createdAt),
-      tableCell(order),
-      itemsOrderedCell(order.items),
-      amountOf(order.totalAmount),
-      amountOf(order.taxAmount),
-      amountOf(order.finalAmount),
-      typeof order.status === 'string' ? order.status : '',
-    ]);
-  }
-  return csvText(rows);
+  return csvText([[...ORDERS_CSV_HEADER], ...orders.map((order) => ordersCsvRow(order, formatDate))]);
 }
 
 const twoDigits = (n: number) => String(n).padStart(2, '0');
@@ -69,13 +72,21 @@ export function ordersExportFileName(now: Date): string {
   return `orders_export_${date}.csv`;
 }
 
-/** Runs one press of "Export CSV"; every outcome is reported to the user here. */
-export async function exportOrdersCsv(restaurantId: string | null | undefined): Promise<void> {
+/**
+ * Runs one press of "Export CSV"; every outcome is reported to the user here. The orders are
+ * read page by page, each page turned into its rows at once; `progress` hears of each page.
+ */
+export async function exportOrdersCsv(
+  restaurantId: string | null | undefined,
+  progress?: (at: OrderListProgress) => void,
+): Promise<void> {
   if (!restaurantId) return;
   try {
-    const { data } = await orderApi.findAll({ restaurantId });
-    if (!Array.isArray(data)) throw new Error('the orders answer is not a list');
-    const outcome = await deliverCsv(ordersCsv(data), ordersExportFileName(new Date()));
+    const rows = [csvRow([...ORDERS_CSV_HEADER])];
+    await readOrderPages({ restaurantId }, (orders) => {
+      for (const order of orders) rows.push(csvRow(ordersCsvRow(order)));
+    }, progress);
+    const outcome = await deliverCsv(rows.join('\n'), ordersExportFileName(new Date()));
     if (outcome === 'saved') window.alert(EXPORT_SAVED_MESSAGE);
   } catch (error) {
     console.error(EXPORT_FAILED_MESSAGE, describeFailure(error));

@@ -6,6 +6,7 @@ interface Props {
   onRangeChange: (range: DateRange) => void;
   running: boolean;
   onExport: () => void;
+  progress: string | null;
 }
 
 const QUICK: [QuickRange, string][] = [
@@ -14,7 +15,7 @@ const QUICK: [QuickRange, string][] = [
   ['year', 'This Year'],
 ];
 
-export default function RangeExportCard({ range, onRangeChange, running, onExport }: Props) {
+export default function RangeExportCard({ range, onRangeChange, running, onExport, progress }: Props) {
   return (
     <section className="card p-6" aria-label="Financial Intelligence">
       <div className="mb-6 flex items-center justify-between">
@@ -71,6 +72,11 @@ export default function RangeExportCard({ range, onRangeChange, running, onExpor
           </button>
         ))}
       </div>
+      {progress && (
+        <p role="status" className="mt-4 text-sm text-secondary">
+          {progress}
+        </p>
+      )}
     </section>
   );
 }

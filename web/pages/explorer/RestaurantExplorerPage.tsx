@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Download, FileText, Filter, Globe, Plus, Search } from 'lucide-react';
 import { api, describeApiError, seg } from '../../api/client';
+import { ORDER_PAGE_SIZE } from '../../api/orderPages';
 import type { ExplorerAnalytics, GlobalAnalytics } from '../../api/records';
 import { restaurantApi, type NewRestaurant } from '../../api/restaurantApi';
 import { systemSettingsApi } from '../../api/systemSettingsApi';
@@ -8,6 +9,7 @@ import { userApi } from '../../api/userApi';
 import { cn } from '../../components/cn';
 import { figureSize } from '../../components/figureSize';
 import { STAFF_EMAIL_DOMAIN } from '../../lib/config';
+import { exportProgressText, type ReadProgress } from '../../lib/exportProgress';
 import { formatMoneyGrouped } from '../../lib/money';
 import { quickRange, type DateRange } from '../../lib/salesRanges';
 import { adminEmailProblem, restaurantNameProblem } from '../../lib/staffLogin';
@@ -35,6 +37,8 @@ export default function RestaurantExplorerPage() {
   const [onboarding, setOnboarding] = useState<NewRestaurant>(EMPTY_ONBOARDING);
   const [range, setRange] = useState<DateRange>(() => quickRange('today', new Date()));
   const [rangeRunning, setRangeRunning] = useState(false);
+  const [exportAt, setExportAt] = useState<ReadProgress | null>(null);
+  const exportSeq = useRef(0);
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const [updaterUrl, setUpdaterUrl] = useState(UPDATER_URL_PLACEHOLDER);
   const [supportNumber, setSupportNumber] = useState('');
@@ -202,14 +206,30 @@ export default function RestaurantExplorerPage() {
     };
   }
 
+  // The progress shown is the latest export's; answers the reporter of a new one.
+  function startExportProgress() {
+    const seq = ++exportSeq.current;
+    setExportAt(null);
+    return (at: ReadProgress | null) => {
+      if (seq === exportSeq.current) setExportAt(at);
+    };
+  }
+
   async function runRangeExport() {
     if (!selected) return;
     setRangeRunning(true);
+    const progress = startExportProgress();
     try {
-      await exportRangeCsv(selected, range);
+      await exportRangeCsv(selected, range, progress);
     } finally {
       setRangeRunning(false);
+      progress(null);
     }
+  }
+
+  function runMonthExport(venue: Restaurant, month: string) {
+    const progress = startExportProgress();
+    void exportMonthCsv(venue, month, new Date(), progress).finally(() => progress(null));
   }
 
   const shown = useMemo(() => searchRestaurants(restaurants, search), [restaurants, search]);
@@ -229,7 +249,8 @@ export default function RestaurantExplorerPage() {
         onRangeChange={setRange}
         rangeRunning={rangeRunning}
         onExportRange={() => void runRangeExport()}
-        onExportMonth={(month) => void exportMonthCsv(selected, month)}
+        onExportMonth={(month) => runMonthExport(selected, month)}
+        exportProgress={exportProgressText(exportAt, ORDER_PAGE_SIZE)}
         onPurgeMonth={(month) => void purgeMonth(selected, month, showPurged(selected.id))}
         onPurgeCurrentMonth={() => void purgeCurrentMonth(selected, showPurged(selected.id))}
         fields={fields}

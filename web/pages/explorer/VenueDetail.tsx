@@ -49,6 +49,8 @@ interface Props {
   range: DateRange;
   onRangeChange: (range: DateRange) => void;
   rangeRunning: boolean;
+  /** What a running export shows of its progress; null when there is nothing to show. */
+  exportProgress: string | null;
   onExportRange: () => void;
   onExportMonth: (month: string) => void;
   onPurgeMonth: (month: string) => void;
@@ -230,6 +232,7 @@ export default function VenueDetail(props: Props) {
             range={props.range}
             onRangeChange={props.onRangeChange}
             running={props.rangeRunning}
+            progress={props.exportProgress}
             onExport={props.onExportRange}
           />
           <SalesLedger months={data.yearlyData ?? []} onExport={props.onExportMonth} onPurge={props.onPurgeMonth} />

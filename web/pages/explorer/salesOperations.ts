@@ -1,54 +1,65 @@
 // The venue detail's sales exports and purges. Each reports through the web view's alert and
 // asks through its confirmation dialog; none shows the service's own message.
-import { api, describeApiError } from '../../api/client';
+import { describeApiError } from '../../api/client';
+import { readOrderPages, type OrderListProgress } from '../../api/orderPages';
 import type { ExplorerAnalytics } from '../../api/records';
 import { restaurantApi } from '../../api/restaurantApi';
 import { deliverCsv } from '../../lib/csvDelivery';
-import { monthFileName, rangeFileName, salesCsv } from '../../lib/salesCsv';
+import { csvRow } from '../../lib/csv';
+import { monthFileName, rangeFileName, SALES_CSV_HEADER, salesRow } from '../../lib/salesCsv';
 import { monthRange, type DateRange } from '../../lib/salesRanges';
-import type { Order } from '../../lib/types';
 
 export interface Venue {
   id: string;
   name?: string;
 }
 
-async function fetchOrders(venue: Venue, range: DateRange): Promise<Order[]> {
-  const { data } = await api.get<Order[]>('/orders', {
-    params: { restaurantId: venue.id, startDate: range.start, endDate: range.end },
-  });
-  if (!Array.isArray(data)) throw new Error('the orders answer is not a list');
-  return data;
+/** The sales CSV of the venue's orders in the range, read page by page; null when there are none. */
+async function salesCsvOf(venue: Venue, range: DateRange, progress?: (at: OrderListProgress) => void): Promise<string | null> {
+  const rows = [csvRow(SALES_CSV_HEADER)];
+  const read = await readOrderPages(
+    { restaurantId: venue.id, startDate: range.start, endDate: range.end },
+    (orders) => {
+      for (const order of orders) rows.push(csvRow(salesRow(order)));
+    },
+    progress,
+  );
+  return read === 0 ? null : rows.join('\n');
 }
 
-async function saveSales(orders: Order[], fileName: string): Promise<void> {
-  if ((await deliverCsv(salesCsv(orders), fileName)) === 'saved') alert('CSV Exported successfully!');
+async function saveSales(csv: string, fileName: string): Promise<void> {
+  if ((await deliverCsv(csv, fileName)) === 'saved') alert('CSV Exported successfully!');
 }
 
-export async function exportRangeCsv(venue: Venue, range: DateRange): Promise<void> {
+export async function exportRangeCsv(venue: Venue, range: DateRange, progress?: (at: OrderListProgress) => void): Promise<void> {
   try {
-    const orders = await fetchOrders(venue, range);
-    if (orders.length === 0) {
+    const csv = await salesCsvOf(venue, range, progress);
+    if (csv === null) {
       alert('No orders found for the selected period.');
       return;
     }
-    await saveSales(orders, rangeFileName(venue.name ?? '', range.start, range.end));
+    await saveSales(csv, rangeFileName(venue.name ?? '', range.start, range.end));
   } catch (err) {
     console.error('Range export failed', describeApiError(err));
     alert('Failed to export data');
   }
 }
 
-export async function exportMonthCsv(venue: Venue, month: string, now = new Date()): Promise<void> {
+export async function exportMonthCsv(
+  venue: Venue,
+  month: string,
+  now = new Date(),
+  progress?: (at: OrderListProgress) => void,
+): Promise<void> {
   const range = monthRange(month, now);
   if (!range) return;
   try {
-    const orders = await fetchOrders(venue, range);
-    if (orders.length === 0) {
+    const csv = await salesCsvOf(venue, range, progress);
+    if (csv === null) {
       alert(`No orders found for ${month} ${String(range.year).padStart(4, '0')}.`);
       return;
     }
-    await saveSales(orders, monthFileName(venue.name ?? '', month, range.year));
+    await saveSales(csv, monthFileName(venue.name ?? '', month, range.year));
   } catch (err) {
     console.error('Month export failed', describeApiError(err));
     alert('Failed to export data');

@@ -100,21 +100,23 @@ describe('exportOrdersCsv', () => {
   });
 
   // Fresh modules, so the desktop check sees the globals given; the service answers `orders`.
-  async function load(globals: Record<string, unknown>, orders: unknown, status = 200) {
+  // `orders` may be a list of answers, one per request, for a read of several pages.
+  async function load(globals: Record<string, unknown>, orders: unknown, status = 200, pages?: unknown[]) {
     Object.assign(w, globals);
     vi.resetModules();
     const { api } = await import('../../api');
     const requests: string[] = [];
     api.defaults.adapter = async (config: InternalAxiosRequestConfig) => {
       requests.push(`${config.url} ${JSON.stringify(config.params)}`);
+      const answer = pages ? pages[requests.length - 1] : orders;
       const response: AxiosResponse = {
-        data: JSON.stringify(orders),
-        status,
+        data: JSON.stringify(answer),
+        status: answer === undefined ? 500 : status,
         statusText: '',
         headers: { 'content-type': 'application/json' },
         config,
       };
-      if (status !== 200) throw new AxiosError('refused', 'ERR_BAD_RESPONSE', config, {}, response);
+      if (response.status !== 200) throw new AxiosError('refused', 'ERR_BAD_RESPONSE', config, {}, response);
       return response;
     };
     const alerts = recordAlerts();
@@ -131,7 +133,7 @@ describe('exportOrdersCsv', () => {
     const invoke = vi.fn(async () => answer);
     const { exportOrdersCsv, requests, alerts } = await load({ __PLOVANI__: { core: { invoke } } }, [ORDERS[1]]);
     await exportOrdersCsv('r-1');
-    expect(requests).toEqual(['/orders {"restaurantId":"r-1"}']);
+    expect(requests).toEqual(['/orders {"restaurantId":"r-1","limit":2000}']);
     expect(invoke).toHaveBeenCalledWith('save_csv_file', {
       content: ordersCsv([ORDERS[1]]),
       defaultName: 'orders_export_2026-03-04.csv',
@@ -153,13 +155,42 @@ describe('exportOrdersCsv', () => {
 
   it.each<[string, unknown, number]>([
     ['a refused call', { message: 'no' }, 500],
-    ['an answer that is not a list', { orders: [] }, 200],
+    ['an answer that is neither a list nor a page', { orders: [] }, 200],
   ])('%s alerts "Export failed"', async (_name, body, status) => {
     const invoke = vi.fn(async () => true);
     const { exportOrdersCsv, alerts } = await load({ __PLOVANI__: { core: { invoke } } }, body, status);
     await exportOrdersCsv('r-1');
     expect(alerts).toEqual(['Export failed']);
     expect(invoke).not.toHaveBeenCalled();
+  });
+
+  it('reads every page in turn, writes their rows in the service\'s order and reports each page', async () => {
+    const invoke = vi.fn(async () => true);
+    const pages = [
+      { orders: [ORDERS[1]], next: '2026-03-04T10:00:00.000Z|7', total: 2 },
+      { orders: [ORDERS[0]], next: null },
+    ];
+    const { exportOrdersCsv, requests, alerts } = await load({ __PLOVANI__: { core: { invoke } } }, null, 200, pages);
+    const progress = vi.fn();
+    await exportOrdersCsv('r-1', progress);
+    expect(requests).toEqual([
+      '/orders {"restaurantId":"r-1","limit":2000}',
+      '/orders {"restaurantId":"r-1","limit":2000,"cursor":"2026-03-04T10:00:00.000Z|7"}',
+    ]);
+    expect(invoke).toHaveBeenCalledWith('save_csv_file', expect.objectContaining({ content: ordersCsv([ORDERS[1], ORDERS[0]]) }));
+    expect(progress.mock.calls).toEqual([[{ read: 1, total: 2 }], [{ read: 2, total: 2 }]]);
+    expect(alerts).toEqual(['CSV Exported successfully!']);
+  });
+
+  it('a page that fails after others were read writes no file and alerts "Export failed"', async () => {
+    const invoke = vi.fn(async () => true);
+    const { exportOrdersCsv, requests, alerts } = await load({ __PLOVANI__: { core: { invoke } } }, null, 200, [
+      { orders: [ORDERS[1]], next: 'c-1', total: 2 },
+    ]);
+    await exportOrdersCsv('r-1');
+    expect(requests).toHaveLength(2);
+    expect(invoke).not.toHaveBeenCalled();
+    expect(alerts).toEqual(['Export failed']);
   });
 
   it('does nothing without a restaurant', async () => {

@@ -338,6 +338,7 @@ describe('exports', () => {
       restaurantId: 'r-1',
       startDate: '2028-02-01',
       endDate: '2028-02-29',
+      limit: 2000,
     });
     expect(deliveries.map((d) => d.name)).toEqual(['Spice Route_sales_Feb_2028.csv']);
     expect(deliveries[0].content.split('\n')[1]).toBe('"3","","N/A","0.00","0.00","50.00","COMPLETED",""');
@@ -371,8 +372,8 @@ describe('exports', () => {
     await settle();
     expect(alerts[1]).toBe('Failed to export data');
     expect(service.sent.filter((s) => s.call === 'GET /orders').map((s) => s.params)).toEqual([
-      { restaurantId: 'r-1', startDate: '2026-03-01', endDate: '2026-03-31' },
-      { restaurantId: 'r-1', startDate: '2026-03-01', endDate: '2026-03-31' },
+      { restaurantId: 'r-1', startDate: '2026-03-01', endDate: '2026-03-31', limit: 2000 },
+      { restaurantId: 'r-1', startDate: '2026-03-01', endDate: '2026-03-31', limit: 2000 },
     ]);
   });
 });
