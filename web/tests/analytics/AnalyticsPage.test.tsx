@@ -193,3 +193,32 @@ describe('AnalyticsPage', () => {
     expect(cardValue('Avg. Order Value')).toBe('₹9');
   });
 });
+
+describe('the export while it reads a long history', () => {
+  it('shows how many orders it has read until the last page is in, then nothing', async () => {
+    answers.set('7days', figures(10, 1));
+    let lastPage: (answer: AxiosResponse) => void = () => {};
+    const pages: string[] = [];
+    const analytics = api.defaults.adapter;
+    api.defaults.adapter = async (config: InternalAxiosRequestConfig) => {
+      if (config.url !== '/orders') return (analytics as (c: InternalAxiosRequestConfig) => Promise<AxiosResponse>)(config);
+      const cursor = (config.params as { cursor?: string }).cursor;
+      pages.push(cursor ?? 'first');
+      if (!cursor) return jsonAnswer(config, 200, { orders: [{ id: 'o-1', billNumber: 1, items: [] }], next: 'c-1', total: 4500 });
+      return new Promise<AxiosResponse>((resolve) => (lastPage = resolve)).then(() =>
+        jsonAnswer(config, 200, { orders: [{ id: 'o-2', billNumber: 2, items: [] }], next: null }));
+    };
+    URL.createObjectURL = vi.fn(() => 'blob:x');
+    URL.revokeObjectURL = vi.fn();
+    const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => {});
+    render(<AnalyticsPage />);
+    await act(async () => {});
+    fireEvent.click(screen.getByRole('button', { name: 'Export CSV' }));
+    await act(async () => {});
+    expect(pages).toEqual(['first', 'c-1']);
+    expect(screen.getByRole('status').textContent).toBe('Reading orders… 1 of 4,500');
+    await act(async () => lastPage({} as AxiosResponse));
+    expect(click).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole('status')).toBeNull();
+  });
+});
