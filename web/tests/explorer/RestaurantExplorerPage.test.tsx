@@ -356,6 +356,26 @@ describe('exports', () => {
     expect(deliveries).toEqual([]);
   });
 
+  it('a range export over several pages shows its progress, then saves every page\'s rows in order', async () => {
+    let lastPage: () => void = () => {};
+    service.routes.set('GET /orders', (params) =>
+      params.cursor === undefined
+        ? { orders: [{ id: 'o-2', billNumber: 2, status: 'COMPLETED', finalAmount: 20, items: [] }], next: 'c-1', total: 4500 }
+        : new Promise((resolve) => {
+            lastPage = () => resolve({ orders: [{ id: 'o-1', billNumber: 1, status: 'PENDING', finalAmount: 10, items: [] }], next: null });
+          }));
+    await openExplorer();
+    await openVenue('Spice Route');
+    fireEvent.click(screen.getByRole('button', { name: 'Generate CSV' }));
+    await settle();
+    expect(service.sent.filter((s) => s.call === 'GET /orders').map((s) => s.params.cursor)).toEqual([undefined, 'c-1']);
+    expect(screen.getByText('Reading orders… 1 of 4,500')).toBeTruthy();
+    lastPage();
+    await settle();
+    expect(screen.queryByText(/Reading orders/)).toBeNull();
+    expect(deliveries[0].content.split('\n').map((row) => row.split(',')[0])).toEqual(['"Order ID"', '"2"', '"1"']);
+  });
+
   it('a range export of an empty period says so and can run again', async () => {
     await openExplorer();
     await openVenue('Spice Route');
