@@ -97,6 +97,60 @@ async function go(page: Page, hash: string) {
   await page.evaluate((h) => (window.location.hash = h), hash);
 }
 
+/** Changes the service refused, as the runner keeps them: long enough that the list scrolls. */
+async function keepRefusedChanges(page: Page) {
+  const menu = await live.service.get<{ id: string; name: string }[]>(`/menu-items?restaurantId=${live.service.restaurantId}`);
+  const dearest = menu.find((m) => m.name === LONG.item)!.id;
+  const table = (await serviceTables(live.service)).find((t) => t.number === LONG.table)!.id;
+  const refused = Array.from({ length: 24 }, (_, i) => {
+    const entry = (type: string, payload: Record<string, unknown>) => ({ id: `refused-${i}`, type, payload, timestamp: '2026-01-01T10:00:00.000Z' });
+    const kinds = [
+      {
+        entry: entry('CREATE_ORDER', {
+          id: `order-${i}`, restaurantId: live.service.restaurantId, tableId: table, couponCode: null, couponPercentage: null, gstRate: 5,
+          items: [{ menuItemId: dearest, quantity: 7, price: LONG.price }, { menuItemId: dearest, quantity: 1, price: 1.5 }],
+        }),
+        status: 409,
+        message: `Table ${LONG.table} is already occupied`,
+      },
+      {
+        entry: entry('COMPLETE_PAYMENT', { id: `order-${i}`, paymentMethod: 'CASH', billedAmount: 9074067.45, billedItems: [] }),
+        status: 409,
+        message: 'This order now comes to ₹90740674.50, not the ₹9074067.45 billed',
+      },
+      { entry: entry('UPDATE_MENU_ITEM', { id: dearest, name: LONG.item, price: LONG.price }), status: 400, message: LONG.item },
+    ];
+    return { ...kinds[i % kinds.length], droppedAt: '2026-01-01T10:05:00.000Z' };
+  });
+  await page.evaluate(async (list) => {
+    const db = await new Promise<IDBDatabase>((resolve, reject) => {
+      const opening = indexedDB.open('plovani-offline');
+      opening.onsuccess = () => resolve(opening.result);
+      opening.onerror = () => reject(opening.error);
+    });
+    await new Promise<void>((resolve, reject) => {
+      const tx = db.transaction('kv', 'readwrite');
+      tx.objectStore('kv').put(list, 'dropped');
+      tx.oncomplete = () => resolve();
+      tx.onerror = () => reject(tx.error);
+    });
+    db.close();
+    window.dispatchEvent(new Event('offline-order-queued'));
+  }, refused);
+  return refused.length;
+}
+
+/** Opens the "not sent" list from the header, checks it and leaves it by its own Close button. */
+async function checkNotSent(page: Page, count: number, where: string, check: (where: string) => Promise<void>) {
+  await page.getByRole('button', { name: `${count} not sent` }).click();
+  const list = page.getByRole('dialog', { name: 'Changes not sent' });
+  await expect.poll(() => list.getByRole('row').count()).toBe(count + 1);
+  await expect.poll(() => list.getByText('₹', { exact: false }).count()).toBeGreaterThan(0);
+  await check(`${where}, not sent`);
+  await list.getByRole('button', { name: 'Close', exact: true }).click();
+  await list.waitFor({ state: 'detached' });
+}
+
 const WIDTHS = [1024, 1400, 1920];
 
 test.each(WIDTHS)('the administrator screens at %i px', async (width) => {
@@ -106,6 +160,11 @@ test.each(WIDTHS)('the administrator screens at %i px', async (width) => {
   await page.getByText('Recent Orders').waitFor();
   await page.getByText(/₹12\d{5}\.\d\d/).first().waitFor();
   await check('dashboard');
+  const refused = await keepRefusedChanges(page);
+  await checkNotSent(page, refused, 'dashboard', check);
+  await go(page, '#/pos');
+  await page.getByTestId(`table-tile-${LONG.table}`).waitFor();
+  await checkNotSent(page, refused, 'order screen', check);
 
   await go(page, '#/tables');
   await page.getByTestId(`floor-table-${LONG.table}`).waitFor();

@@ -1,6 +1,7 @@
 // Geometry checks of what a screen shows, run inside the page: every control reachable where
-// it is drawn, every dialog on the window with its backdrop over all of it, and no text out of
-// its card or over the card's icons. Each returns the faults it found, as readable lines.
+// it is drawn, every dialog on the window with its backdrop over all of it, no text out of
+// its card or over the card's icons, and no money figure broken over two lines. Each returns
+// the faults it found, as readable lines.
 import type { Page } from 'playwright-core';
 
 /** Controls and table cells beyond these many are sampled evenly (a long menu repeats one row). */
@@ -143,6 +144,39 @@ function pageFaults(limits: { controls: number; cells: number }): string[] {
       for (const [icon, rect] of icons) {
         if (icon.contains(node) || node.parentElement.contains(icon)) continue;
         if (area(clip(seen, rect)) > 4) faults.push(`text ${text} runs over an icon in ${name(box).slice(0, 30)}`);
+      }
+    }
+  }
+
+  // Money figures: "₹" and its number are one word, never broken over two lines. The figure
+  // may be split over text nodes of one element ("₹" and the amount apart).
+  const moneyHolders = new Set<Element>();
+  const moneyWalker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let node = moneyWalker.nextNode(); node; node = moneyWalker.nextNode()) {
+    if (node.textContent?.includes('₹') && node.parentElement) moneyHolders.add(node.parentElement);
+  }
+  for (const holder of moneyHolders) {
+    if (!shown(holder)) continue;
+    const texts = [...holder.childNodes].filter((n): n is Text => n.nodeType === Node.TEXT_NODE);
+    const whole = texts.map((t) => t.data).join('');
+    const at = (offset: number): [Text, number] => {
+      let left = offset;
+      for (const text of texts) {
+        if (left <= text.data.length) return [text, left];
+        left -= text.data.length;
+      }
+      const last = texts[texts.length - 1];
+      return [last, last.data.length];
+    };
+    for (const match of whole.matchAll(/₹\s?-?[\d,]+(?:\.\d+)?/g)) {
+      const range = document.createRange();
+      range.setStart(...at(match.index));
+      range.setEnd(...at(match.index + match[0].length));
+      const rects = [...range.getClientRects()].filter((r) => r.width > 0.5 && r.height > 0.5);
+      if (rects.length < 2) continue;
+      const first = rects[0];
+      if (rects.some((r) => Math.abs(r.top - first.top) > first.height / 2)) {
+        faults.push(`the figure "${match[0]}" breaks over two lines in ${name(holder)}`);
       }
     }
   }

@@ -10,7 +10,6 @@ import {
 import { Area, AreaChart, CartesianGrid, Cell, Pie, PieChart, Tooltip, XAxis, YAxis } from 'recharts';
 import { restaurantApi, type DetailedAnalytics, type Timeframe } from '../../api';
 import { ORDER_PAGE_SIZE } from '../../api/orderPages';
-import { cn } from '../../components/cn';
 import { figureSize } from '../../components/figureSize';
 import { ScreenLoading, Spinner } from '../../components/ScreenLoading';
 import { useElementWidth } from '../../components/useElementWidth';
@@ -197,7 +196,11 @@ export default function AnalyticsPage() {
                 <card.icon className="h-6 w-6 text-primary" />
               </div>
               <p className="mt-4 text-sm font-medium text-secondary">{card.label}</p>
-              <p className={cn('mt-1 font-bold [overflow-wrap:anywhere] text-accent', figureSize(card.value, ['text-2xl', 'text-xl', 'text-lg']))}>{card.value}</p>
+              <div className="@container mt-1">
+                <p className="font-bold whitespace-nowrap text-accent" style={figureSize(card.value, [1.5, 1.25, 1.125])}>
+                  {card.value}
+                </p>
+              </div>
             </div>
           ))}
         </div>

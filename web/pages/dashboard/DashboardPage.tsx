@@ -60,15 +60,20 @@ export default function DashboardPage() {
 
   return (
     <div className="space-y-8 p-8">
-      <div className="grid grid-cols-1 gap-6 md:grid-cols-2 lg:grid-cols-4">
+      {/* Four across only where a card is wide enough for a seven-digit amount on one line. */}
+      <div className="grid grid-cols-1 gap-6 md:grid-cols-2 xl:grid-cols-4">
         {cards.map((card) => (
-          <div key={card.label} className="card flex items-center justify-between gap-3 p-6" data-testid="figure-card">
-            <div className="min-w-0">
-              <p className="text-sm font-medium text-secondary">{card.label}</p>
-              <p className={cn('mt-1 font-bold [overflow-wrap:anywhere] text-accent', figureSize(card.value))}>{card.value}</p>
+          <div key={card.label} className="card p-6" data-testid="figure-card">
+            <div className="flex items-center justify-between gap-3">
+              <p className="min-w-0 text-sm font-medium text-secondary">{card.label}</p>
+              <div className="flex h-12 w-12 shrink-0 items-center justify-center rounded-xl bg-gray-100">
+                <card.icon className={cn('h-6 w-6', card.colour)} />
+              </div>
             </div>
-            <div className="flex h-12 w-12 shrink-0 items-center justify-center rounded-xl bg-gray-100">
-              <card.icon className={cn('h-6 w-6', card.colour)} />
+            <div className="@container mt-1">
+              <p className="font-bold whitespace-nowrap text-accent" style={figureSize(card.value)} data-testid="figure-value">
+                {card.value}
+              </p>
             </div>
           </div>
         ))}
@@ -104,7 +109,7 @@ function RecentOrderRow({ row }: { row: RecentOrder }) {
         </div>
       </div>
       <div className="text-right">
-        <p className="font-bold text-accent">{formatMoney(row.totalAmount)}</p>
+        <p className="font-bold whitespace-nowrap text-accent">{formatMoney(row.totalAmount)}</p>
         <span
           className={cn('badge mt-1 inline-block', completed ? 'bg-green-100 text-green-700' : 'bg-blue-100 text-blue-700')}
         >

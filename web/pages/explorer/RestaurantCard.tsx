@@ -1,6 +1,7 @@
 import { memo, type KeyboardEvent, type MouseEvent } from 'react';
 import { ArrowRight, MapPin, Trash2 } from 'lucide-react';
 import { initialOf } from '../../lib/initial';
+import { figureSize } from '../../components/figureSize';
 import { formatMoneyGrouped } from '../../lib/money';
 import type { Restaurant } from '../../lib/types';
 import type { BreakdownEntry } from './explorerLogic';
@@ -54,7 +55,11 @@ function RestaurantCard({ restaurant, figures, onOpen, onDelete }: Props) {
       <div className="mt-4 grid grid-cols-2 gap-4 border-t border-border pt-4 [&>div]:min-w-0">
         <div>
           <div className="text-[10px] font-black tracking-widest text-secondary uppercase">Monthly Yield</div>
-          <div className="font-black break-words text-accent">{formatMoneyGrouped(figures?.totalRevenue)}</div>
+          <div className="@container">
+            <div className="font-black whitespace-nowrap text-accent" style={figureSize(formatMoneyGrouped(figures?.totalRevenue), [1, 1, 1])}>
+              {formatMoneyGrouped(figures?.totalRevenue)}
+            </div>
+          </div>
         </div>
         <div>
           <div className="text-[10px] font-black tracking-widest text-secondary uppercase">Orders</div>

@@ -6,7 +6,6 @@ import type { ExplorerAnalytics, GlobalAnalytics } from '../../api/records';
 import { restaurantApi, type NewRestaurant } from '../../api/restaurantApi';
 import { systemSettingsApi } from '../../api/systemSettingsApi';
 import { userApi } from '../../api/userApi';
-import { cn } from '../../components/cn';
 import { figureSize } from '../../components/figureSize';
 import { STAFF_EMAIL_DOMAIN } from '../../lib/config';
 import { exportProgressText, type ReadProgress } from '../../lib/exportProgress';
@@ -288,8 +287,10 @@ export default function RestaurantExplorerPage() {
         <div className="relative overflow-hidden rounded-[2rem] bg-accent p-6 text-white shadow-md">
           <Globe className="absolute -right-6 -bottom-6 h-32 w-32 opacity-10" />
           <div className="relative text-[11px] font-black tracking-widest uppercase opacity-70">Global GMV</div>
-          <div className={cn('relative mt-3 font-black [overflow-wrap:anywhere]', figureSize(formatMoneyGrouped(global?.overview?.totalRevenue)))}>
-            {formatMoneyGrouped(global?.overview?.totalRevenue)}
+          <div className="@container relative mt-3">
+            <div className="font-black whitespace-nowrap" style={figureSize(formatMoneyGrouped(global?.overview?.totalRevenue))}>
+              {formatMoneyGrouped(global?.overview?.totalRevenue)}
+            </div>
           </div>
         </div>
         <div className="rounded-[2rem] border border-border bg-white p-6 shadow-md">
@@ -302,7 +303,11 @@ export default function RestaurantExplorerPage() {
         </div>
         <div className="rounded-[2rem] bg-primary p-6 text-white shadow-md">
           <div className="text-[11px] font-black tracking-widest uppercase opacity-70">Avg. Outlet Rev</div>
-          <div className="mt-3 text-3xl font-black [overflow-wrap:anywhere]">₹{averageOutletRevenue(global, restaurants.length).toLocaleString()}</div>
+          <div className="@container mt-3">
+            <div className="font-black whitespace-nowrap" style={figureSize(`₹${averageOutletRevenue(global, restaurants.length).toLocaleString()}`)}>
+              ₹{averageOutletRevenue(global, restaurants.length).toLocaleString()}
+            </div>
+          </div>
         </div>
       </div>
 

@@ -15,6 +15,7 @@ import { useEffect, useRef } from 'react';
 import { Area, AreaChart, ResponsiveContainer } from 'recharts';
 import type { ExplorerAnalytics } from '../../api/records';
 import { cn } from '../../components/cn';
+import { figureSize } from '../../components/figureSize';
 import { initialOf } from '../../lib/initial';
 import { formatMoneyGrouped } from '../../lib/money';
 import { formatChange, monthOverMonth } from '../../lib/monthChange';
@@ -141,7 +142,7 @@ function SalesLedger({ months, onExport, onPurge }: { months: ExplorerAnalytics[
               <div className="text-xs text-secondary">Revenue Phase</div>
             </div>
             <div className="text-right">
-              <div className="font-black text-accent">{formatMoneyGrouped(m.total)}</div>
+              <div className="font-black whitespace-nowrap text-accent">{formatMoneyGrouped(m.total)}</div>
               <ChangeBadge percent={changes[i]} />
             </div>
             <button
@@ -244,7 +245,11 @@ export default function VenueDetail(props: Props) {
               <span className="text-xs font-black tracking-widest uppercase opacity-80">Total Yield</span>
               <ArrowUpRight className="h-5 w-5" />
             </div>
-            <div className="mt-3 text-4xl font-black break-words">{formatMoneyGrouped(data.stats?.totalRevenue)}</div>
+            <div className="@container mt-3">
+              <div className="font-black whitespace-nowrap" style={figureSize(formatMoneyGrouped(data.stats?.totalRevenue), [2.25, 1.875, 1.5])}>
+                {formatMoneyGrouped(data.stats?.totalRevenue)}
+              </div>
+            </div>
             <div className="mt-6 space-y-2 text-sm">
               <div className="flex justify-between">
                 <span className="opacity-80">User Accounts</span>

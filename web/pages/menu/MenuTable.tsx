@@ -23,7 +23,7 @@ const MenuRow = memo(function MenuRow({ item, selected, onToggle, onEdit, onDele
         <div className="text-xs text-secondary">ID: {String(item.id).slice(0, 8)}</div>
       </td>
       <td className="px-4 py-4 text-secondary [overflow-wrap:anywhere] xl:px-6">{item.category?.name ?? ''}</td>
-      <td className="px-4 py-4 font-bold [overflow-wrap:anywhere] xl:px-6">{formatMoney(Number(item.price))}</td>
+      <td className="px-4 py-4 font-bold whitespace-nowrap xl:px-6">{formatMoney(Number(item.price))}</td>
       <td className="px-4 py-4 xl:px-6">
         {item.isAvailable ? (
           <span className="inline-flex items-center gap-1 text-sm font-semibold text-success">
@@ -95,8 +95,8 @@ export function MenuTable(
               <input type="checkbox" aria-label="Select all visible items" checked={props.allSelected} onChange={props.onToggleAll} />
             </th>
             <th className="px-4 py-4 xl:px-6">Item</th>
-            <th className="w-32 px-4 py-4 xl:w-48 xl:px-6">Category</th>
-            <th className="w-28 px-4 py-4 xl:w-36 xl:px-6">Price</th>
+            <th className="w-28 px-4 py-4 xl:w-48 xl:px-6">Category</th>
+            <th className="w-40 px-4 py-4 xl:w-44 xl:px-6">Price</th>
             <th className="w-32 px-4 py-4 xl:w-40 xl:px-6">Status</th>
             <th className="w-28 px-4 py-4 text-right xl:w-32 xl:px-6">Actions</th>
           </tr>

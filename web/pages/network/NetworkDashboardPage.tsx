@@ -22,7 +22,11 @@ function FigureCard({ label, figure, className, figureClassName, children }: Fig
     <div className={cn('relative overflow-hidden rounded-[2rem] p-6 shadow-md', className)}>
       {children}
       <div className="relative text-[11px] font-black tracking-widest uppercase opacity-70">{label}</div>
-      <div className={cn('relative mt-3 font-black [overflow-wrap:anywhere]', figureSize(figure), figureClassName)}>{figure}</div>
+      <div className="@container relative mt-3">
+        <div className={cn('font-black whitespace-nowrap', figureClassName)} style={figureSize(figure)}>
+          {figure}
+        </div>
+      </div>
     </div>
   );
 }
@@ -174,7 +178,7 @@ export default function NetworkDashboardPage() {
                   {i + 1}
                 </span>
                 <span className="min-w-0 flex-1 basis-24 font-bold break-words text-accent">{entry.name}</span>
-                <span className="ml-auto font-black [overflow-wrap:anywhere] text-accent">{formatMoneyGrouped(entry.totalRevenue)}</span>
+                <span className="ml-auto font-black whitespace-nowrap text-accent">{formatMoneyGrouped(entry.totalRevenue)}</span>
               </li>
             ))}
           </ol>

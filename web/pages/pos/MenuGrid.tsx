@@ -43,10 +43,11 @@ export function MenuGrid({ categories, categoryFilter, onCategory, search, onSea
           </button>
         ))}
       </div>
+      {/* As many columns as fit: beside the sidebar and the cart a 1024 px window has room for two. */}
       {items.length === 0 ? (
         <p className="mt-16 text-center text-lg font-bold text-gray-400">Empty Menu</p>
       ) : (
-        <div className="mt-4 grid grid-cols-2 gap-4 pb-6 md:grid-cols-3 xl:grid-cols-4">
+        <div className="mt-4 grid grid-cols-[repeat(auto-fill,minmax(9.5rem,1fr))] gap-4 pb-6">
           {items.map((item) => (
             <button
               key={item.id}
@@ -55,8 +56,8 @@ export function MenuGrid({ categories, categoryFilter, onCategory, search, onSea
               data-testid="menu-card"
               className="card card-hover flex min-h-32 flex-col p-4 text-left active:scale-95"
             >
-              <span className="font-bold">{item.name}</span>
-              <span className="font-semibold text-primary">₹{showPrice(item.price)}</span>
+              <span className="font-bold [overflow-wrap:anywhere]">{item.name}</span>
+              <span className="font-semibold whitespace-nowrap text-primary">₹{showPrice(item.price)}</span>
               <span className="mt-auto pt-2 text-xs text-secondary uppercase">{item.category?.name || 'Item'}</span>
             </button>
           ))}

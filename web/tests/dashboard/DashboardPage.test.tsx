@@ -43,7 +43,8 @@ async function renderDashboard() {
   await act(async () => {});
 }
 
-const cardValue = (label: string) => screen.getByText(label).nextElementSibling?.textContent;
+const cardValue = (label: string) =>
+  screen.getByText(label).closest('[data-testid="figure-card"]')?.querySelector('[data-testid="figure-value"]')?.textContent;
 
 const FIGURES = {
   todayRevenue: 1234.5,
