@@ -20,13 +20,14 @@ GroupCommitter::~GroupCommitter() {
     thread_.join();
 }
 
-void GroupCommitter::run(Job job) {
+void GroupCommitter::run(Job job, Weight weight) {
     std::promise<void> answered;
     auto done = answered.get_future();
     std::chrono::nanoseconds spent{0}; // written by the writer before it answers
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back({std::move(job), std::move(answered), &spent});
+        (weight == Weight::Heavy ? heavy_ : light_)
+            .push_back({std::move(job), std::move(answered), &spent});
     }
     wake_.notify_one();
     done.wait();
@@ -39,13 +40,19 @@ void GroupCommitter::serve() {
         std::vector<Queued> batch;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty())
+            wake_.wait(lock, [this] { return stopping_ || !light_.empty() || !heavy_.empty(); });
+            if (light_.empty() && heavy_.empty())
                 return;
-            while (!queue_.empty() && batch.size() < kMaxBatch) {
-                batch.push_back(std::move(queue_.front()));
-                queue_.pop_front();
+            // A heavy job goes alone, and after a batch of light ones when it waits, so a light
+            // job waits behind one heavy job at most and a heavy one behind one batch.
+            const bool heavy = !heavy_.empty() && (light_.empty() || heavy_next_);
+            auto& from = heavy ? heavy_ : light_;
+            const size_t most = heavy ? 1 : kMaxBatch;
+            while (!from.empty() && batch.size() < most) {
+                batch.push_back(std::move(from.front()));
+                from.pop_front();
             }
+            heavy_next_ = !heavy;
         }
         run_batch(batch);
     }

@@ -29,7 +29,10 @@ class GroupCommitter {
     // Finishes the jobs already queued.
     ~GroupCommitter();
 
-    void run(Job job);
+    // A heavy job (a large request) runs in a transaction of its own, so that light jobs never
+    // wait behind more than one.
+    enum class Weight { Light, Heavy };
+    void run(Job job, Weight weight = Weight::Light);
 
   private:
     struct Queued {
@@ -43,7 +46,8 @@ class GroupCommitter {
     ConnectionPool& pool_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Queued> queue_;
+    std::deque<Queued> light_, heavy_;
+    bool heavy_next_ = false; // after a batch of light jobs, a waiting heavy one goes first
     bool stopping_ = false;
     std::thread thread_;
 };

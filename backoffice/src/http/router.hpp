@@ -48,13 +48,17 @@ struct Call {
     // The n-th path parameter of the route pattern.
     std::string param(size_t n) const { return req.matches[n]; }
     // Runs job on the group-committed writer: the job gets this call with the writer's
-    // connection, and its reply comes back once its changes are durable.
+    // connection, and its reply comes back once its changes are durable. A request whose body
+    // passes 8 KiB (an order of about 90 lines) weighs as a heavy job.
     template <class Job> auto write(Job job) -> decltype(job(*this)) {
         std::optional<decltype(job(*this))> reply;
-        state.writer.run([&](db::Connection& writer) {
-            Call on_writer{req, writer, config, caller, state};
-            reply.emplace(job(on_writer));
-        });
+        state.writer.run(
+            [&](db::Connection& writer) {
+                Call on_writer{req, writer, config, caller, state};
+                reply.emplace(job(on_writer));
+            },
+            req.body.size() > 8 * 1024 ? db::GroupCommitter::Weight::Heavy
+                                       : db::GroupCommitter::Weight::Light);
         return std::move(*reply);
     }
 };
