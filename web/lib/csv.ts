@@ -23,7 +23,8 @@ export function csvRow(row: ReadonlyArray<CsvValue>): string {
   return row.map(csvCell).join(',');
 }
 
-export function csvText(rows: ReadonlyArray<ReadonlyArray<CsvValue>>): string {
-  return rows.map(csvRow).join('\n');
+/** The file's text from rows already written by `csvRow`, so a long export holds each row as text only. */
+export function csvText(lines: ReadonlyArray<string>): string {
+  return lines.join('\n');
 }
 

@@ -1,6 +1,6 @@
 // The explorer's sales CSV: one row per order in the service's order, item names without
 // quantities in the last column.
-import { csvText, type CsvValue } from './csv';
+import type { CsvValue } from './csv';
 import { amountOf } from './money';
 import { orderIdCell, tableCell } from './orderCells';
 import type { Order, OrderItem } from './types';
@@ -29,10 +29,6 @@ export function salesRow(order: Order): CsvValue[] {
     order.status ?? '',
     (order.items ?? []).map(itemName).join('; '),
   ];
-}
-
-export function salesCsv(orders: readonly Order[]): string {
-  return csvText([SALES_CSV_HEADER, ...orders.map(salesRow)]);
 }
 
 // Characters no file name can hold on the desktop's systems (separators included); control

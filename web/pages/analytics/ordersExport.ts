@@ -57,13 +57,6 @@ export function ordersCsvRow(
   ];
 }
 
-export function ordersCsv(
-  orders: ReadonlyArray<Order>,
-  formatDate: (iso: string | undefined) => string = localDateTime,
-): string {
-  return csvText([[...ORDERS_CSV_HEADER], ...orders.map((order) => ordersCsvRow(order, formatDate))]);
-}
-
 const twoDigits = (n: number) => String(n).padStart(2, '0');
 
 /** "orders_export_" and the UTC date of `now`. */
@@ -86,7 +79,7 @@ export async function exportOrdersCsv(
     await readOrderPages({ restaurantId }, (orders) => {
       for (const order of orders) rows.push(csvRow(ordersCsvRow(order)));
     }, progress);
-    const outcome = await deliverCsv(rows.join('\n'), ordersExportFileName(new Date()));
+    const outcome = await deliverCsv(csvText(rows), ordersExportFileName(new Date()));
     if (outcome === 'saved') window.alert(EXPORT_SAVED_MESSAGE);
   } catch (error) {
     console.error(EXPORT_FAILED_MESSAGE, describeFailure(error));

@@ -5,7 +5,7 @@ import { readOrderPages, type OrderListProgress } from '../../api/orderPages';
 import type { ExplorerAnalytics } from '../../api/records';
 import { restaurantApi } from '../../api/restaurantApi';
 import { deliverCsv } from '../../lib/csvDelivery';
-import { csvRow } from '../../lib/csv';
+import { csvRow, csvText } from '../../lib/csv';
 import { monthFileName, rangeFileName, SALES_CSV_HEADER, salesRow } from '../../lib/salesCsv';
 import { monthRange, type DateRange } from '../../lib/salesRanges';
 
@@ -24,7 +24,7 @@ async function salesCsvOf(venue: Venue, range: DateRange, progress?: (at: OrderL
     },
     progress,
   );
-  return read === 0 ? null : rows.join('\n');
+  return read === 0 ? null : csvText(rows);
 }
 
 async function saveSales(csv: string, fileName: string): Promise<void> {

@@ -3,7 +3,13 @@
 import { AxiosError, type AxiosResponse, type InternalAxiosRequestConfig } from 'axios';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Order } from '../../lib/types';
-import { localDateTime, ordersCsv, ordersExportFileName } from '../../pages/analytics/ordersExport';
+import { csvRow, csvText } from '../../lib/csv';
+import {
+  localDateTime,
+  ORDERS_CSV_HEADER,
+  ordersCsvRow,
+  ordersExportFileName,
+} from '../../pages/analytics/ordersExport';
 import { recordAlerts } from '../recordAlerts';
 
 const HEADER =
@@ -63,7 +69,11 @@ const GOLDEN = [
   '"8","D:","\'+1-2","1x \tTab","0.00","0.00","0.00","\'-"',
 ].join('\n');
 
-describe('ordersCsv', () => {
+function ordersCsv(orders: ReadonlyArray<Order>, formatDate?: (iso: string | undefined) => string): string {
+  return csvText([csvRow([...ORDERS_CSV_HEADER]), ...orders.map((order) => csvRow(ordersCsvRow(order, formatDate)))]);
+}
+
+describe('orders CSV', () => {
   it('writes the golden text for a small list', () => {
     expect(ordersCsv(ORDERS, (iso) => `D:${iso ?? ''}`)).toBe(GOLDEN);
   });

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { csvText } from '../../lib/csv';
+import { csvRow, csvText } from '../../lib/csv';
 import { orderIdCell, tableCell } from '../../lib/orderCells';
 
 describe('csvText', () => {
@@ -26,7 +26,7 @@ describe('csvText', () => {
       '"a=1"," =1","1-2","x@y","\nx"',
     ],
   ])('%s', (_name, rows, expected) => {
-    expect(csvText(rows)).toBe(expected);
+    expect(csvText(rows.map(csvRow))).toBe(expected);
   });
 });
 

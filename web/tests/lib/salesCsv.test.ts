@@ -1,6 +1,11 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { monthFileName, rangeFileName, salesCsv } from '../../lib/salesCsv';
+import { csvRow, csvText } from '../../lib/csv';
+import { monthFileName, rangeFileName, SALES_CSV_HEADER, salesRow } from '../../lib/salesCsv';
 import type { Order } from '../../lib/types';
+
+function salesCsv(orders: readonly Order[]): string {
+  return csvText([csvRow(SALES_CSV_HEADER), ...orders.map((order) => csvRow(salesRow(order)))]);
+}
 
 const HEADER = '"Order ID","Date","Table","Subtotal","Tax","Final Amount","Status","Items"';
 
