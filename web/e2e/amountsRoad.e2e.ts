@@ -3,36 +3,15 @@
 // from the cart, online and offline. Each sequence ends with the service holding the order's
 // last bill, paid, to the paisa, and nothing refused.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { IDBFactory } from 'fake-indexeddb';
 import type { BillOrder, CartLine, Category, MenuItem, Order, Restaurant, Table, User } from '../lib/types';
 import { billGstRate, cartLinesFromOrder, computeOrderTotals, couponPercentFromOrder, currentOrderIdOf, gstRateOfOrder } from '../lib/pricing';
 import { paiseOf } from '../lib/money';
-import { openKeptDb } from '../sync/keptStore';
 import { COPY_PREFIX, readLocalCopy, writeLocalCopy } from '../sync/localCopies';
 import { billedOfCart, completeOrder, loadOrder, placeOrder, type Completed, type OrderFlowEnv, type Placed } from '../sync/orderFlow';
 import { createSyncRunner, type SyncRunner } from '../sync/syncRunner';
 import { storedDropped, storedQueue } from '../tests/keptFixture';
 import { DEMO, startBackoffice, type Backoffice } from './harness';
-
-class MemoryStorage {
-  private data = new Map<string, string>();
-  readonly kept = openKeptDb(new IDBFactory(), null);
-  get length() {
-    return this.data.size;
-  }
-  key(index: number) {
-    return [...this.data.keys()][index] ?? null;
-  }
-  getItem(key: string) {
-    return this.data.has(key) ? this.data.get(key)! : null;
-  }
-  setItem(key: string, value: string) {
-    this.data.set(key, String(value));
-  }
-  removeItem(key: string) {
-    this.data.delete(key);
-  }
-}
+import { askService, MemoryStorage, signInToService } from './terminalKit';
 
 let backoffice: Backoffice;
 let staff: { token: string; user: User };
@@ -45,31 +24,8 @@ type Call = <T = unknown>(method: string, path: string, body?: unknown) => Promi
 /** The service as the app's API client meets it: answered failures carry status and body. */
 function caller(token: string): Call {
   return async <T,>(method: string, path: string, body?: unknown) => {
-    const res = await fetch(`${backoffice.apiBase}${path}`, {
-      method,
-      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const text = await res.text();
-    let data: unknown = text;
-    try {
-      data = JSON.parse(text);
-    } catch {
-      // a text body stays text
-    }
-    if (!res.ok) throw Object.assign(new Error(`status ${res.status}`), { response: { status: res.status, data } });
-    return { data: data as T };
+    return (await askService(backoffice.apiBase, token, method, path, body)) as { data: T };
   };
-}
-
-async function signIn(email: string) {
-  const res = await fetch(`${backoffice.apiBase}/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email, password: DEMO.staff.password }),
-  });
-  const body = (await res.json()) as { access_token: string; user: User };
-  return { token: body.access_token, user: body.user };
 }
 
 const rid = () => staff.user.restaurantId!;
@@ -218,8 +174,8 @@ async function expectPaidAsBilled(t: Terminal, orderId: string, billed: number) 
 
 beforeAll(async () => {
   backoffice = await startBackoffice();
-  staff = await signIn(DEMO.staff.email);
-  admin = await signIn(DEMO.admin.email);
+  staff = await signInToService(backoffice.apiBase, DEMO.staff);
+  admin = await signInToService(backoffice.apiBase, DEMO.admin);
   const { data } = await caller(staff.token)<Category[]>('GET', `/categories?restaurantId=${seg(rid())}`);
   category = data[0];
 });

@@ -2,35 +2,15 @@
 // back-office, whose answer to one call is replaced by something that is not the answer (JSON
 // of another shape, an empty body, a page), before or after the service made the call. Each
 // row ends with the service holding the order's last bill once the queue has run.
-import { IDBFactory } from 'fake-indexeddb';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { BillOrder, CartLine, MenuItem, Order, Restaurant, Table, User } from '../lib/types';
-import { openKeptDb } from '../sync/keptStore';
 import type { OrderFlowEnv } from '../sync/orderFlow';
 import { storedQueue } from '../tests/keptFixture';
 import { DEMO, startBackoffice, type Backoffice } from './harness';
+import { askService, MemoryStorage, signInToService } from './terminalKit';
 
 type Flow = typeof import('../sync/orderFlow');
 type Runner = typeof import('../sync/syncRunner');
-
-class MemoryStorage {
-  private data = new Map<string, string>();
-  get length() {
-    return this.data.size;
-  }
-  key(index: number) {
-    return [...this.data.keys()][index] ?? null;
-  }
-  getItem(key: string) {
-    return this.data.get(key) ?? null;
-  }
-  setItem(key: string, value: string) {
-    this.data.set(key, String(value));
-  }
-  removeItem(key: string) {
-    this.data.delete(key);
-  }
-}
 
 /** The body that answers one call in place of the service's, and whether the service made it first. */
 interface Replacement {
@@ -55,19 +35,7 @@ function call(replace: () => Replacement | null) {
     const replacement = replace();
     const replaced = replacement && replacement.call.test(`${method} ${path}`) ? replacement : null;
     if (replaced && !replaced.reached) return { data: replaced.body };
-    const res = await fetch(`${office.apiBase}${path}`, {
-      method,
-      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const text = await res.text();
-    let data: unknown = text;
-    try {
-      data = JSON.parse(text);
-    } catch {
-      // a text body stays text
-    }
-    if (!res.ok) throw Object.assign(new Error(`status ${res.status}`), { response: { status: res.status, data } });
+    const { data } = await askService(office.apiBase, token, method, path, body);
     return { data: replaced ? replaced.body : data };
   };
 }
@@ -75,7 +43,7 @@ function call(replace: () => Replacement | null) {
 /** One terminal: its own storage and database, its flow and its sync runner. */
 function terminal() {
   const storage = new MemoryStorage();
-  const kept = openKeptDb(new IDBFactory(), null);
+  const kept = storage.kept;
   let replacement: Replacement | null = null;
   const send = call(() => replacement);
   const quiet = { error: () => {}, warn: () => {} };
@@ -135,15 +103,7 @@ beforeAll(async () => {
   office = await startBackoffice();
   flow = await import('../sync/orderFlow');
   runnerModule = await import('../sync/syncRunner');
-  const login = (await (
-    await fetch(`${office.apiBase}/auth/login`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(DEMO.staff),
-    })
-  ).json()) as { access_token: string; user: User };
-  token = login.access_token;
-  user = login.user;
+  ({ token, user } = await signInToService(office.apiBase, DEMO.staff));
   const send = call(() => null);
   restaurant = (await send('GET', `/restaurants/${seg(user.restaurantId!)}`)).data as Restaurant;
   const items = (await send('GET', `/menu-items?restaurantId=${seg(user.restaurantId!)}`)).data as MenuItem[];

@@ -7,37 +7,15 @@ import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { BillOrder, CartLine, MenuItem, Order, Table, User } from '../lib/types';
 import type { OrderFlowEnv } from '../sync/orderFlow';
 import type { ReplayCall, SyncApi, SyncRunner } from '../sync/syncRunner';
-import { IDBFactory } from 'fake-indexeddb';
-import { openKeptDb } from '../sync/keptStore';
 import { storedEntries, writeQueueChange } from '../sync/offlineQueue';
 import { storedDropped, storedIdMap, storedQueue } from '../tests/keptFixture';
 import { DEMO, startBackoffice, type Backoffice } from './harness';
+import { askService, MemoryStorage, signInToService } from './terminalKit';
 
 type Flow = typeof import('../sync/orderFlow');
 type Runner = typeof import('../sync/syncRunner');
 type Copies = typeof import('../sync/localCopies');
 type Pricing = typeof import('../lib/pricing');
-
-/** One storage of a terminal: its local storage and its database. */
-class MemoryStorage {
-  private data = new Map<string, string>();
-  readonly kept = openKeptDb(new IDBFactory(), null);
-  get length() {
-    return this.data.size;
-  }
-  key(index: number) {
-    return [...this.data.keys()][index] ?? null;
-  }
-  getItem(key: string) {
-    return this.data.has(key) ? this.data.get(key)! : null;
-  }
-  setItem(key: string, value: string) {
-    this.data.set(key, String(value));
-  }
-  removeItem(key: string) {
-    this.data.delete(key);
-  }
-}
 
 let backoffice: Backoffice;
 let flow: Flow;
@@ -57,33 +35,11 @@ type Call = (method: string, path: string, body?: unknown) => Promise<Answer>;
 /** The service as the app's API client meets it: answered failures carry status and body. */
 function caller(token: string, loseAnswer: (method: string, path: string, body: unknown) => boolean = () => false): Call {
   return async (method, path, body) => {
-    const res = await fetch(`${backoffice.apiBase}${path}`, {
-      method,
-      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const text = await res.text();
-    let data: unknown = text;
-    try {
-      data = JSON.parse(text);
-    } catch {
-      // a text body stays text
-    }
-    if (!res.ok) throw Object.assign(new Error(`status ${res.status}`), { response: { status: res.status, data } });
+    const answer = await askService(backoffice.apiBase, token, method, path, body);
     // The service has done it; the terminal never hears so, as the API client reports it.
     if (loseAnswer(method, path, body)) throw Object.assign(new Error('Network Error'), { isAxiosError: true, request: {} });
-    return { data };
+    return answer;
   };
-}
-
-async function signIn(email: string) {
-  const res = await fetch(`${backoffice.apiBase}/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email, password: DEMO.staff.password }),
-  });
-  const body = (await res.json()) as { access_token: string; user: User };
-  return { token: body.access_token, user: body.user };
 }
 
 const seg = encodeURIComponent;
@@ -313,8 +269,8 @@ beforeAll(async () => {
   flow = await import('../sync/orderFlow');
   copies = await import('../sync/localCopies');
   pricing = await import('../lib/pricing');
-  staff = await signIn(DEMO.staff.email);
-  admin = await signIn(DEMO.admin.email);
+  staff = await signInToService(backoffice.apiBase, DEMO.staff);
+  admin = await signInToService(backoffice.apiBase, DEMO.admin);
   const { data } = await caller(staff.token)('GET', `/menu-items?restaurantId=${seg(staff.user.restaurantId!)}`);
   menu = new Map((data as MenuItem[]).map((m) => [m.name, m]));
 });

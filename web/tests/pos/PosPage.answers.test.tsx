@@ -1,19 +1,19 @@
 // The order-taking screen, through the real API client, when what answers is not the service's
 // answer (a captive portal's page, an empty body, another record) or nothing answers at all:
 // each press takes the offline way and the screen says so in words.
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen } from '@testing-library/react';
 import { AxiosError, type AxiosResponse, type InternalAxiosRequestConfig } from 'axios';
-import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../../api';
 import type { Order, SyncQueueEntry, Table } from '../../lib/types';
-import PosPage from '../../pages/pos/PosPage';
 import { useAppStore } from '../../store/appStore';
 import { connection } from '../../sync/connection';
 import { browserKeptDb } from '../../sync/keptStore';
 import { UNANSWERED_ORDER_TEXT, UNANSWERED_PAYMENT_TEXT } from '../../sync/orderFlow';
 import { drainTasks, storedQueue } from '../keptFixture';
 import { recordAlerts } from '../recordAlerts';
+import { signInStaff } from '../staffSignedIn';
+import { renderPos } from './renderPos';
 
 const R = 'r-1';
 const PORTAL = '<!DOCTYPE html><html><body>Sign in to the Wi-Fi</body></html>';
@@ -79,26 +79,13 @@ beforeEach(() => {
   vi.spyOn(window, 'confirm').mockReturnValue(true);
   vi.spyOn(console, 'error').mockImplementation(() => {});
   vi.spyOn(console, 'warn').mockImplementation(() => {});
-  useAppStore.setState({
-    user: { id: 'u-1', name: 'Asha', email: 'asha@x', role: 'STAFF', restaurantId: R },
-    currentOrder: [],
-    localOrdersPath: null,
-  });
+  signInStaff(R);
 });
 
 afterEach(() => {
   cleanup();
   vi.restoreAllMocks();
 });
-
-async function renderPos() {
-  render(
-    <MemoryRouter initialEntries={['/pos']}>
-      <PosPage />
-    </MemoryRouter>,
-  );
-  await act(drainTasks);
-}
 
 const click = (element: HTMLElement) =>
   act(async () => {

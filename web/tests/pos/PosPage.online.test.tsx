@@ -1,16 +1,16 @@
 // The order-taking screen online, through the real API client over a stand-in service:
 // what each refused call shows, the coupon check, the load's fallback and completion.
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen, within } from '@testing-library/react';
 import { AxiosError, type InternalAxiosRequestConfig } from 'axios';
-import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { api } from '../../api';
 import type { Order, Table } from '../../lib/types';
-import PosPage from '../../pages/pos/PosPage';
 import { useAppStore } from '../../store/appStore';
 import { jsonAnswer } from '../jsonAnswer';
 import { recordAlerts } from '../recordAlerts';
 import { drainTasks } from '../keptFixture';
+import { signInStaff } from '../staffSignedIn';
+import { renderPos } from './renderPos';
 
 const R = 'r-1';
 
@@ -105,26 +105,13 @@ beforeEach(() => {
   vi.spyOn(window, 'confirm').mockReturnValue(true);
   errors = [];
   vi.spyOn(console, 'error').mockImplementation((...args: unknown[]) => void errors.push(args));
-  useAppStore.setState({
-    user: { id: 'u-1', name: 'Asha', email: 'asha@x', role: 'STAFF', restaurantId: R },
-    currentOrder: [],
-    localOrdersPath: null,
-  });
+  signInStaff(R);
 });
 
 afterEach(() => {
   cleanup();
   vi.restoreAllMocks();
 });
-
-async function renderPos() {
-  render(
-    <MemoryRouter initialEntries={['/pos']}>
-      <PosPage />
-    </MemoryRouter>,
-  );
-  await act(drainTasks);
-}
 
 const click = (element: HTMLElement) => act(async () => {
     fireEvent.click(element);

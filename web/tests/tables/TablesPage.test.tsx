@@ -15,6 +15,7 @@ import { UNANSWERED_PAYMENT_TEXT } from '../../sync/orderFlow';
 import { jsonAnswer } from '../jsonAnswer';
 import { recordAlerts } from '../recordAlerts';
 import { drainTasks, storedQueue } from '../keptFixture';
+import { signInStaff } from '../staffSignedIn';
 
 const R = 'r-1';
 
@@ -71,11 +72,7 @@ beforeEach(() => {
   vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(true);
   alerts = recordAlerts();
   vi.spyOn(console, 'error').mockImplementation(() => {});
-  useAppStore.setState({
-    user: { id: 'u-1', name: 'Asha', email: 'asha@x', role: 'STAFF', restaurantId: R },
-    currentOrder: [],
-    localOrdersPath: null,
-  });
+  signInStaff(R);
 });
 
 afterEach(() => {
