@@ -2,25 +2,18 @@
 // The long reads (the order lists that exports page through) run on a few threads of their own:
 // however many exports run at once, they hold at most that many pages in memory and take at
 // most that many cores from the order taking. A caller waits for its turn on its own thread.
-#include <condition_variable>
+#include "util/worker_queue.hpp"
+
 #include <cstddef>
-#include <deque>
-#include <exception>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <thread>
-#include <vector>
 
 namespace plovani::http {
 
 class LongReads {
   public:
     // More than max_waiting callers waiting at once are refused with a 503.
-    LongReads(size_t threads, size_t max_waiting);
-    LongReads(const LongReads&) = delete;
-    LongReads& operator=(const LongReads&) = delete;
-    ~LongReads();
+    LongReads(size_t threads, size_t max_waiting) : workers_(threads, max_waiting) {}
 
     // Runs read on one of the threads and answers what it answers (or throws what it throws).
     template <class Read> auto run(Read read) -> decltype(read()) {
@@ -29,23 +22,12 @@ class LongReads {
         return std::move(*out);
     }
     // How many callers wait for a thread now.
-    size_t waiting();
+    size_t waiting() { return workers_.waiting(); }
 
   private:
     void run_job(std::function<void()> job);
-    void serve();
 
-    struct Queued {
-        std::function<void()> job;
-        std::exception_ptr* error;
-        bool* done;
-    };
-    const size_t max_waiting_;
-    std::mutex mutex_;
-    std::condition_variable wake_, finished_;
-    std::deque<Queued> queue_;
-    bool stopping_ = false;
-    std::vector<std::thread> threads_;
+    WorkerQueue workers_;
 };
 
 } // namespace plovani::http

@@ -3,13 +3,12 @@
 // Each one takes 64 MiB for some tens of milliseconds, so their number bounds the memory that
 // sign-ins can take whatever the number of callers; callers never hold the write lock meanwhile.
 // The threads run at a lower priority than the request threads.
-#include <condition_variable>
-#include <deque>
+#include "util/worker_queue.hpp"
+
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace plovani::http {
 
@@ -20,9 +19,6 @@ class PasswordWork {
   public:
     // More than max_waiting callers waiting at once are refused with a 503.
     PasswordWork(size_t threads, size_t max_waiting);
-    PasswordWork(const PasswordWork&) = delete;
-    PasswordWork& operator=(const PasswordWork&) = delete;
-    ~PasswordWork();
 
     std::string hash(const std::string& password);
     bool verify(const std::string& hash, const std::string& password);
@@ -32,22 +28,12 @@ class PasswordWork {
 
   private:
     void run(std::function<void()> job);
-    void serve();
     const std::string& stand_in_hash();
 
-    struct Queued {
-        std::function<void()> job;
-        std::exception_ptr* error;
-        bool* done;
-    };
-    const size_t max_waiting_;
-    std::mutex mutex_;
-    std::condition_variable wake_, finished_;
-    std::deque<Queued> queue_;
-    bool stopping_ = false;
     std::once_flag stand_in_once_;
     std::string stand_in_;
-    std::vector<std::thread> threads_;
+    // Last, so the threads are joined before the stand-in they may be reading goes away.
+    WorkerQueue workers_;
 };
 
 } // namespace plovani::http
