@@ -193,8 +193,9 @@ TEST_F(ClientIds, ADeletionSentAgainAnswersAsTheFirst) {
     for (const auto& row : rows) {
         const auto a = svc.call("DELETE", row.path, row.token);
         EXPECT_EQ(a.status, row.status) << row.what << " " << row.path << ": " << a.raw;
-        if (row.status == 404)
+        if (row.status == 404) {
             EXPECT_TRUE(a.body["message"].get<std::string>().ends_with("not found")) << a.raw;
+        }
     }
     EXPECT_EQ(svc.count("SELECT COUNT(*) FROM deleted_tables"), 1);
     EXPECT_EQ(
