@@ -11,7 +11,7 @@ import { billedOfCart, completeOrder, loadOrder, placeOrder, type Completed, typ
 import { createSyncRunner, type SyncRunner } from '../sync/syncRunner';
 import { storedDropped, storedQueue } from '../tests/keptFixture';
 import { DEMO, startBackoffice, type Backoffice } from './harness';
-import { askService, MemoryStorage, signInToService } from './terminalKit';
+import { askService, MemoryStorage, signInToService, terminalFlowEnv, terminalSyncEnv } from './terminalKit';
 
 let backoffice: Backoffice;
 let staff: { token: string; user: User };
@@ -51,28 +51,8 @@ class Terminal {
 
   constructor() {
     const guarded: Call = (m, p, b) => (this.online ? this.call(m, p, b) : Promise.reject(new Error('Network Error')));
-    this.flow = {
-      api: {
-        create: (b) => guarded<Order>('POST', '/orders', b),
-        findOne: (id) => guarded<Order>('GET', `/orders/${seg(id)}`),
-        completePayment: (id, billed) => guarded<Order>('POST', `/orders/${seg(id)}/complete-payment`, { paymentMethod: 'CASH', ...billed }),
-        transferTable: (id, t) => guarded('POST', `/orders/${seg(id)}/transfer`, { newTableId: t }),
-      },
-      queue: { kept: this.storage.kept, storage: this.storage, events: { dispatchEvent: () => true }, newId: () => crypto.randomUUID(), now: () => new Date() },
-      isOnline: () => this.online,
-      log: { error: () => {}, warn: () => {} },
-      logOrder: async () => {},
-    };
-    this.runner = createSyncRunner({
-      api: { call: (c) => guarded(c.method, c.path, c.body), batch: (calls) => guarded('POST', '/sync/batch', { calls }) },
-      kept: this.storage.kept,
-      storage: this.storage,
-      events: { dispatchEvent: () => true },
-      isOnline: () => this.online,
-      log: { error: () => {}, warn: () => {} },
-      newId: () => crypto.randomUUID(),
-      now: () => new Date(),
-    });
+    this.flow = terminalFlowEnv(this.storage, guarded, () => this.online);
+    this.runner = createSyncRunner(terminalSyncEnv(this.storage, guarded, () => this.online));
   }
 
   /** The order screen's lists: the tables and the restaurant, fetched online, the copies offline. */

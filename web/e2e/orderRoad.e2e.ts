@@ -6,11 +6,11 @@
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { BillOrder, CartLine, MenuItem, Order, Table, User } from '../lib/types';
 import type { OrderFlowEnv } from '../sync/orderFlow';
-import type { ReplayCall, SyncApi, SyncRunner } from '../sync/syncRunner';
+import type { ReplayCall, SyncRunner } from '../sync/syncRunner';
 import { storedEntries, writeQueueChange } from '../sync/offlineQueue';
 import { storedDropped, storedIdMap, storedQueue } from '../tests/keptFixture';
 import { DEMO, startBackoffice, type Backoffice } from './harness';
-import { askService, MemoryStorage, signInToService } from './terminalKit';
+import { askService, MemoryStorage, signInToService, terminalFlowEnv, terminalSyncEnv } from './terminalKit';
 
 type Flow = typeof import('../sync/orderFlow');
 type Runner = typeof import('../sync/syncRunner');
@@ -44,13 +44,6 @@ function caller(token: string, loseAnswer: (method: string, path: string, body: 
 
 const seg = encodeURIComponent;
 
-function syncApi(call: Call): SyncApi {
-  return {
-    call: (c) => call(c.method, c.path, c.body),
-    batch: (calls) => call('POST', '/sync/batch', { calls }),
-  };
-}
-
 /** One terminal: its storage, its connection, its last bill per order, its sync runner. */
 class Terminal {
   storage = new MemoryStorage();
@@ -77,28 +70,8 @@ class Terminal {
     const offline = () => Promise.reject(new Error('no connection'));
     const guarded = (fn: Call): Call => (m, p, b) => (this.online ? fn(m, p, b) : offline());
     const call = guarded(this.call);
-    this.flow = {
-      api: {
-        create: (b) => call('POST', '/orders', b) as Promise<{ data: Order }>,
-        findOne: (id) => call('GET', `/orders/${seg(id)}`) as Promise<{ data: Order }>,
-        completePayment: (id, billed) => call('POST', `/orders/${seg(id)}/complete-payment`, { paymentMethod: 'CASH', ...billed }) as Promise<{ data: Order }>,
-        transferTable: (id, t) => call('POST', `/orders/${seg(id)}/transfer`, { newTableId: t }),
-      },
-      queue: { kept: this.storage.kept, storage: this.storage, events: { dispatchEvent: () => true }, newId: () => crypto.randomUUID(), now: () => new Date() },
-      isOnline: () => this.online,
-      log: { error: () => {}, warn: () => {} },
-      logOrder: async () => {},
-    };
-    this.runner = runnerModule.createSyncRunner({
-      api: syncApi(call),
-      kept: this.storage.kept,
-      storage: this.storage,
-      events: { dispatchEvent: () => true },
-      isOnline: () => this.online,
-      log: { error: () => {}, warn: () => {} },
-      newId: () => crypto.randomUUID(),
-      now: () => new Date(Date.now() + this.clockOffsetMs),
-    });
+    this.flow = terminalFlowEnv(this.storage, call, () => this.online);
+    this.runner = runnerModule.createSyncRunner(terminalSyncEnv(this.storage, call, () => this.online, () => new Date(Date.now() + this.clockOffsetMs)));
   }
 
   /** The table list as the order screen loads it: fetched and kept online, the copy offline. */

@@ -2,8 +2,10 @@
 // held in memory with its own database, and the service's answers as the app's API client
 // meets them.
 import { IDBFactory } from 'fake-indexeddb';
-import type { User } from '../lib/types';
+import type { Order, User } from '../lib/types';
 import { openKeptDb } from '../sync/keptStore';
+import type { OrderFlowEnv } from '../sync/orderFlow';
+import type { SyncEnv } from '../sync/syncRunner';
 import type { Credentials } from './harness';
 
 /** One storage of a terminal: its local storage and its database. */
@@ -54,4 +56,42 @@ export async function askService(apiBase: string, token: string, method: string,
   }
   if (!res.ok) throw Object.assign(new Error(`status ${res.status}`), { response: { status: res.status, data } });
   return { data };
+}
+
+/** A terminal's calls to the service, through whatever connection it has. */
+export type ServiceCall = (method: string, path: string, body?: unknown) => Promise<{ data: unknown }>;
+
+const quiet = { error: () => {}, warn: () => {} };
+const noEvents = { dispatchEvent: () => true };
+const seg = encodeURIComponent;
+
+/** The order flow of a terminal with this storage, paid in cash, its log and events dropped. */
+export function terminalFlowEnv(storage: MemoryStorage, call: ServiceCall, isOnline: () => boolean): OrderFlowEnv {
+  const order = (answer: Promise<{ data: unknown }>) => answer as Promise<{ data: Order }>;
+  return {
+    api: {
+      create: (b) => order(call('POST', '/orders', b)),
+      findOne: (id) => order(call('GET', `/orders/${seg(id)}`)),
+      completePayment: (id, billed) => order(call('POST', `/orders/${seg(id)}/complete-payment`, { paymentMethod: 'CASH', ...billed })),
+      transferTable: (id, t) => call('POST', `/orders/${seg(id)}/transfer`, { newTableId: t }),
+    },
+    queue: { kept: storage.kept, storage, events: noEvents, newId: () => crypto.randomUUID(), now: () => new Date() },
+    isOnline,
+    log: quiet,
+    logOrder: async () => {},
+  };
+}
+
+/** What the sync runner of a terminal with this storage needs; `now` is the terminal's clock. */
+export function terminalSyncEnv(storage: MemoryStorage, call: ServiceCall, isOnline: () => boolean, now = () => new Date()): SyncEnv {
+  return {
+    api: { call: (c) => call(c.method, c.path, c.body), batch: (calls) => call('POST', '/sync/batch', { calls }) },
+    kept: storage.kept,
+    storage,
+    events: noEvents,
+    isOnline,
+    log: quiet,
+    newId: () => crypto.randomUUID(),
+    now,
+  };
 }
