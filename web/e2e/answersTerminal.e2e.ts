@@ -7,7 +7,7 @@ import type { BillOrder, CartLine, MenuItem, Order, Restaurant, Table, User } fr
 import type { OrderFlowEnv } from '../sync/orderFlow';
 import { storedQueue } from '../tests/keptFixture';
 import { DEMO, startBackoffice, type Backoffice } from './harness';
-import { askService, MemoryStorage, signInToService } from './terminalKit';
+import { askService, MemoryStorage, signInToService, terminalFlowEnv, terminalSyncEnv } from './terminalKit';
 
 type Flow = typeof import('../sync/orderFlow');
 type Runner = typeof import('../sync/syncRunner');
@@ -46,30 +46,8 @@ function terminal() {
   const kept = storage.kept;
   let replacement: Replacement | null = null;
   const send = call(() => replacement);
-  const quiet = { error: () => {}, warn: () => {} };
-  const env: OrderFlowEnv = {
-    api: {
-      create: (b) => send('POST', '/orders', b) as Promise<{ data: Order }>,
-      findOne: (id) => send('GET', `/orders/${seg(id)}`) as Promise<{ data: Order }>,
-      completePayment: (id, billed) => send('POST', `/orders/${seg(id)}/complete-payment`, { paymentMethod: 'CASH', ...billed }) as Promise<{ data: Order }>,
-      transferTable: (id, t) => send('POST', `/orders/${seg(id)}/transfer`, { newTableId: t }),
-    },
-    queue: { kept, storage, events: { dispatchEvent: () => true }, newId: () => crypto.randomUUID(), now: () => new Date() },
-    isOnline: () => true,
-    log: quiet,
-    logOrder: async () => {},
-    unanswered: vi.fn(),
-  };
-  const runner = runnerModule.createSyncRunner({
-    api: { call: (c) => send(c.method, c.path, c.body), batch: (calls) => send('POST', '/sync/batch', { calls }) },
-    kept,
-    storage,
-    events: { dispatchEvent: () => true },
-    isOnline: () => true,
-    log: quiet,
-    newId: () => crypto.randomUUID(),
-    now: () => new Date(),
-  });
+  const env: OrderFlowEnv = { ...terminalFlowEnv(storage, send, () => true), unanswered: vi.fn() };
+  const runner = runnerModule.createSyncRunner(terminalSyncEnv(storage, send, () => true));
   return {
     env,
     runner,
