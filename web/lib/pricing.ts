@@ -98,7 +98,7 @@ export function computeOrderTotals(
   let subtotal = 0n;
   for (const line of lines) {
     const quantity = readWholeNumber(line.quantity);
-    if (Number.isSafeInteger(quantity)) subtotal += BigInt(paiseOf(readNumber(line.price))) * BigInt(quantity);
+    if (Number.isSafeInteger(quantity)) subtotal += BigInt(pricePaise(line.price)) * BigInt(quantity);
   }
   const discount = shareOf(subtotal, rateMillionths(couponPercent));
   const taxable = subtotal - discount;

@@ -13,7 +13,7 @@ import {
   type NewOrderLine,
 } from '../api';
 import { saveOrderLocally } from '../lib/desktop';
-import { billGstRate, buildOfflineOrder, computeOrderTotals, currentOrderIdOf, pricePaise, readNumber } from '../lib/pricing';
+import { billGstRate, buildOfflineOrder, cartLineKey, computeOrderTotals, currentOrderIdOf, readNumber } from '../lib/pricing';
 import type { ListableStorage } from '../lib/storage';
 import { withTableState } from '../lib/tables';
 import type { BaseLine, BillOrder, CartLine, OfflineOrder, Order, Restaurant, SyncQueueEntry, Table, User } from '../lib/types';
@@ -120,7 +120,7 @@ function linesOfItems(items: ReadonlyArray<ItemLike>): Line[] {
 function baseLinesOf(items: ReadonlyArray<ItemLike> | undefined): BaseLine[] {
   const totals = new Map<string, BaseLine>();
   for (const line of linesOfItems(items ?? [])) {
-    const key = `${line.id}@${pricePaise(line.price)}`;
+    const key = cartLineKey(line);
     const known = totals.get(key);
     if (known) known.quantity += line.quantity;
     else totals.set(key, { menuItemId: line.id, quantity: line.quantity, price: readNumber(line.price) });
