@@ -5,9 +5,10 @@
 // seats there, and is free once that order's payment is queued.
 import { currentOrderIdOf } from '../lib/pricing';
 import type { SyncQueueEntry, Table } from '../lib/types';
-import { browserKeptDb, KEPT_STORE, request, type KeptDb } from './keptStore';
+import { browserKeptDb, type KeptDb } from './keptStore';
 import { COPY_PREFIX, copySource, type CopySource } from './localCopies';
 import { storedEntries } from './offlineQueue';
+import { readIdMap } from './syncRunner';
 
 /** Lays the queued floor over a restaurant's table list. */
 export type FloorOverlay = (tables: readonly Table[]) => Table[];
@@ -65,10 +66,10 @@ export function floorOverlay(restaurantId: string, entries: ReadonlyArray<SyncQu
 export async function readFloorOverlay(restaurantId: string, kept: KeptDb, log: Pick<Console, 'error'> = console): Promise<FloorOverlay> {
   try {
     const [entries, idMap] = await kept.read(async (tx) => {
-      const [stored, pairs] = await Promise.all([storedEntries(tx), request(tx.store(KEPT_STORE.idMap).getAll())]);
-      return [stored.map((s) => s.entry), pairs as Array<[string, string]>] as const;
+      const [stored, pairs] = await Promise.all([storedEntries(tx), readIdMap(tx)]);
+      return [stored.map((s) => s.entry), pairs] as const;
     });
-    return floorOverlay(restaurantId, entries, idMap.filter((pair) => Array.isArray(pair) && typeof pair[0] === 'string' && typeof pair[1] === 'string'));
+    return floorOverlay(restaurantId, entries, idMap);
   } catch (error) {
     log.error('Failed to read the queued floor:', error);
     return asIs;

@@ -177,7 +177,7 @@ export function substituteIds(payload: Body, map: SyncIdMap): Body {
   return substituteIndexed(payload, indexIds(map));
 }
 
-async function readIdMap(tx: KeptTx): Promise<SyncIdMap> {
+export async function readIdMap(tx: KeptTx): Promise<SyncIdMap> {
   const pairs: unknown[] = await request(tx.store(KEPT_STORE.idMap).getAll());
   // A damaged pair must not stop every later run.
   return pairs.filter(
