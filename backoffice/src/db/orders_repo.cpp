@@ -40,45 +40,7 @@ OrderItemRow read_item(const Statement& s, int offset) {
             s.text(offset + 4), s.number(offset + 5), s.integer(offset + 6)};
 }
 
-template <class T> nlohmann::json opt(const std::optional<T>& v) {
-    return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
-}
 } // namespace
-
-nlohmann::json to_json(const OrderRow& o, const std::vector<OrderItemRow>& items) {
-    nlohmann::json lines = nlohmann::json::array();
-    for (const auto& i : items) {
-        lines.push_back(
-            {{"id", i.id},
-             {"menuItemId", i.menu_item_id},
-             {"price", i.price},
-             {"quantity", i.quantity},
-             {"menuItemName", i.name},
-             {"menuItem",
-              {{"name", i.name}, {"image", i.image}, {"category", {{"name", i.category_name}}}}}});
-    }
-    nlohmann::json table = {{"number", o.table_number}};
-    if (o.table_id)
-        table["id"] = *o.table_id;
-    return {{"id", o.id},
-            {"billNumber", o.bill_number},
-            {"restaurantId", o.restaurant_id},
-            {"tableId", opt(o.table_id)},
-            {"table", table},
-            {"status", o.status},
-            {"items", std::move(lines)},
-            {"couponCode", opt(o.coupon_code)},
-            {"discountAmount", o.discount_amount},
-            {"totalAmount", o.total_amount},
-            {"taxAmount", o.tax_amount},
-            {"finalAmount", o.final_amount},
-            {"paymentMethod", opt(o.payment_method)},
-            {"createdAt", o.created_at},
-            {"updatedAt", o.updated_at},
-            {"completedAt", opt(o.completed_at)},
-            {"couponPercentage", opt(o.coupon_percentage)},
-            {"gstRate", opt(o.gst_rate)}};
-}
 
 std::optional<OrderRow> find_order(Connection& conn, const std::string& id) {
     auto& s = conn.prepare("SELECT " ORDER_COLUMNS " FROM orders WHERE id = ?");
@@ -119,7 +81,9 @@ std::optional<nlohmann::json> order_json(Connection& conn, const std::string& id
     auto order = find_order(conn, id);
     if (!order)
         return std::nullopt;
-    return to_json(*order, list_order_items(conn, id));
+    std::string text;
+    append_order_json(text, *order, list_order_items(conn, id));
+    return nlohmann::json::parse(text);
 }
 
 void append_order_json(std::string& out, const OrderRow& o,

@@ -42,8 +42,6 @@ struct OrderRow {
     std::optional<double> gst_rate;
 };
 
-nlohmann::json to_json(const OrderRow& o, const std::vector<OrderItemRow>& items);
-
 std::optional<OrderRow> find_order(Connection& conn, const std::string& id);
 // The restaurant's order by its service id or client id (see record_ids.hpp); found_by_client_id
 // tells which of the two it answered to.
@@ -53,8 +51,8 @@ std::optional<OrderRow> resolve_order(Connection& conn,
 std::vector<OrderItemRow> list_order_items(Connection& conn, const std::string& order_id);
 // The whole order as the web application reads it; nothing when it does not exist.
 std::optional<nlohmann::json> order_json(Connection& conn, const std::string& id);
-// The same member for member as to_json, written as text: the order lists are too long to
-// build as one document first.
+// The order as the web application reads it, written as text: the order lists are too long to
+// build as one document first, and the single order is read back from the same text.
 void append_order_json(std::string& out, const OrderRow& o, const std::vector<OrderItemRow>& items);
 
 // Which orders of a restaurant a list holds: those created within [from, to) when given (ISO
