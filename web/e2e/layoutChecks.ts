@@ -1,7 +1,7 @@
 // Geometry checks of what a screen shows, run inside the page: every control reachable where
 // it is drawn, every dialog on the window with its backdrop over all of it, no text out of
-// its card or over the card's icons, and no money figure broken over two lines. Each returns
-// the faults it found, as readable lines.
+// its card or over the card's icons, no two table columns whose texts touch, and no money
+// figure broken over two lines. Each returns the faults it found, as readable lines.
 import type { Page } from 'playwright-core';
 
 /** Controls and table cells beyond these many are sampled evenly (a long menu repeats one row). */
@@ -145,6 +145,26 @@ function pageFaults(limits: { controls: number; cells: number }): string[] {
         if (icon.contains(node) || node.parentElement.contains(icon)) continue;
         if (area(clip(seen, rect)) > 4) faults.push(`text ${text} runs over an icon in ${name(box).slice(0, 30)}`);
       }
+    }
+  }
+
+  // Table columns: the texts of neighbouring cells in a row apart, so two never read as one.
+  for (const row of sample([...document.querySelectorAll('tr')], limits.cells).filter(shown)) {
+    let before: { right: number; top: number; bottom: number } | null = null;
+    for (const cell of [...row.children].filter(shown)) {
+      const range = document.createRange();
+      range.selectNodeContents(cell);
+      const lines = [...range.getClientRects()].filter((r) => r.width > 0.5 && r.height > 0.5);
+      if (!cell.textContent?.trim() || lines.length === 0) continue;
+      // Text a truncating element hides past the cell's content box is not drawn.
+      const inner = cell.getBoundingClientRect().right - parseFloat(styleOf(cell).paddingRight) - parseFloat(styleOf(cell).borderRightWidth);
+      const text = { left: Math.min(...lines.map((r) => r.left)), right: Math.min(inner, Math.max(...lines.map((r) => r.right))) };
+      const top = Math.min(...lines.map((r) => r.top));
+      const bottom = Math.max(...lines.map((r) => r.bottom));
+      if (before && top < before.bottom && bottom > before.top && text.left - before.right < 4) {
+        faults.push(`text "${cell.textContent.trim().slice(0, 30)}" touches the column before it in ${name(row).slice(0, 30)}`);
+      }
+      before = { right: text.right, top, bottom };
     }
   }
 

@@ -69,22 +69,22 @@ export function DroppedChanges({ kept, storage, onChanged, onSendAgain, onClose 
             <table className="w-full text-left text-sm">
               <thead>
                 <tr className="text-xs uppercase text-gray-500">
-                  <th className="py-2">Change</th>
-                  <th>Table</th>
-                  <th>Lines</th>
-                  <th>Amount</th>
-                  <th>Server said</th>
+                  <th className="py-2 pr-3">Change</th>
+                  <th className="pr-3">Table</th>
+                  <th className="pr-3">Lines</th>
+                  <th className="pr-3">Amount</th>
+                  <th className="pr-3">Server said</th>
                   <th />
                 </tr>
               </thead>
               <tbody>
                 {rows.map((row) => (
                   <tr key={row.id} className="border-t align-top">
-                    <td className="py-2 font-medium">{TYPE_LABEL[row.type] ?? row.type}</td>
-                    <td>{row.table || '—'}</td>
-                    <td className="max-w-xs break-words">{row.lines || '—'}</td>
+                    <td className="py-2 pr-3 font-medium">{TYPE_LABEL[row.type] ?? row.type}</td>
+                    <td className="pr-3">{row.table || '—'}</td>
+                    <td className="max-w-xs pr-3 break-words">{row.lines || '—'}</td>
                     <td className="pr-4 whitespace-nowrap">{row.amount === null ? '—' : formatMoney(row.amount)}</td>
-                    <td className="max-w-xs break-words text-red-700">{row.message || '—'}</td>
+                    <td className="max-w-xs pr-3 break-words text-red-700">{row.message || '—'}</td>
                     <td className="whitespace-nowrap text-right">
                       <button
                         type="button"

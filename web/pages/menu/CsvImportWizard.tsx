@@ -150,21 +150,21 @@ function MappingView({ state }: { state: CsvImportState }) {
         <table className="w-full table-fixed text-left text-sm">
           <thead className="text-xs font-black tracking-widest text-secondary uppercase">
             <tr>
-              <th className="w-2/5 py-2">Item</th>
-              <th className="py-2">Category</th>
-              <th className="py-2">Price</th>
+              <th className="w-2/5 py-2 pr-3">Item</th>
+              <th className="py-2 pr-3">Category</th>
+              <th className="py-2 pr-3">Price</th>
               <th className="py-2">Status</th>
             </tr>
           </thead>
           <tbody>
             {preview.slice(0, 5).map((row, index) => (
               <tr key={index} data-testid="preview-row" className="border-t border-border">
-                <td className="py-2">
+                <td className="py-2 pr-3">
                   {row.name ? <div className="font-bold break-words">{row.name}</div> : <div className="text-secondary italic">Missing Title</div>}
                   {row.description && <div className="truncate text-xs text-secondary">{row.description}</div>}
                 </td>
-                <td className="truncate py-2">{row.category}</td>
-                <td className="py-2">{formatMoney(row.price)}</td>
+                <td className="truncate py-2 pr-3">{row.category}</td>
+                <td className="py-2 pr-3">{formatMoney(row.price)}</td>
                 <td className="py-2">
                   {row.isAvailable ? (
                     <span className="badge bg-green-100 text-green-700">Available</span>
