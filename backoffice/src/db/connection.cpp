@@ -1,5 +1,6 @@
 #include "db/connection.hpp"
 
+#include "db/checkpointer.hpp"
 #include "db/writer_time.hpp"
 
 namespace plovani::db {
@@ -9,6 +10,16 @@ void check(sqlite3* db, int rc, std::string_view what) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
         throw DbError(std::string(what) + ": " + sqlite3_errmsg(db), rc & 0xff);
     }
+}
+
+// Every write job runs in a savepoint, whose journal of the pages it changes would otherwise go
+// to a temporary file past 64 KiB: a large order's edit then spent most of its writer time
+// writing that file. It is held in memory instead; it holds at most the pages one job changes.
+// Set once, before SQLite's first use in the process.
+void keep_savepoint_journals_in_memory() {
+    static const int rc = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1);
+    if (rc != SQLITE_OK)
+        throw DbError("cannot configure SQLite: it was in use before the first connection", rc);
 }
 } // namespace
 
@@ -78,6 +89,7 @@ std::optional<double> Statement::optional_number(int col) const {
 }
 
 Connection::Connection(const std::string& path, std::mutex* writer) : writer_(writer) {
+    keep_savepoint_journals_in_memory();
     const int rc =
         sqlite3_open_v2(path.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -95,6 +107,22 @@ Connection::Connection(const std::string& path, std::mutex* writer) : writer_(wr
     // after another connection's write, and each of those waits on the process-wide address-space
     // lock that the password checks' 64 MiB mappings hold for milliseconds at a time.
     exec("PRAGMA mmap_size=0");
+}
+
+void Connection::checkpoint_by(Checkpointer& checkpointer) {
+    // Replaces SQLite's own checkpoint at commit.
+    sqlite3_wal_hook(
+        db_,
+        [](void* to, sqlite3*, const char*, int pages) {
+            static_cast<Checkpointer*>(to)->committed(pages);
+            return SQLITE_OK;
+        },
+        &checkpointer);
+}
+
+void Connection::checkpoint() {
+    check(db_, sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr),
+          "checkpoint");
 }
 
 Connection::~Connection() {
@@ -154,6 +182,23 @@ void WriteTransaction::commit() {
     WriterTime::add(std::chrono::steady_clock::now() - held_since_);
 }
 
+namespace {
+// SQLite's own bound for the WAL before a checkpoint.
+constexpr int kCheckpointPages = 1000;
+} // namespace
+
+ConnectionPool::ConnectionPool(std::string path)
+    : path_(std::move(path)),
+      checkpointer_(std::make_unique<Checkpointer>(path_, kCheckpointPages)) {}
+
+ConnectionPool::~ConnectionPool() = default;
+
+std::unique_ptr<Connection> ConnectionPool::open() {
+    auto conn = std::make_unique<Connection>(path_, &writer_);
+    conn->checkpoint_by(*checkpointer_);
+    return conn;
+}
+
 ConnectionPool::Lease::~Lease() {
     if (conn_) {
         std::lock_guard lock(pool_->mutex_);
@@ -170,7 +215,7 @@ ConnectionPool::Lease ConnectionPool::acquire() {
             return Lease(*this, std::move(conn));
         }
     }
-    return Lease(*this, std::make_unique<Connection>(path_, &writer_));
+    return Lease(*this, open());
 }
 
 } // namespace plovani::db

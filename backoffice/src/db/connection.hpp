@@ -17,6 +17,8 @@
 
 namespace plovani::db {
 
+class Checkpointer;
+
 struct DbError : std::runtime_error {
     explicit DbError(const std::string& what, int code = 0)
         : std::runtime_error(what), code(code) {}
@@ -97,12 +99,45 @@ class Connection {
     int64_t changes() const { return sqlite3_changes64(db_); }
     bool in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
     std::mutex* writer() const { return writer_; }
+    // After each commit this connection tells `checkpointer` how large the WAL has grown, and
+    // leaves the checkpoints to it.
+    void checkpoint_by(Checkpointer& checkpointer);
+    // A passive checkpoint: what no reader still needs is copied into the database.
+    void checkpoint();
 
   private:
     sqlite3* db_ = nullptr;
     std::mutex* writer_;
     std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
 };
+
+// One statement for many rows: `head`, then `row` (holding `row_params` parameters) once per
+// row, comma-separated, then `tail`. `bind(statement, first, i)` binds row i's parameters from
+// parameter `first` on. Rows go 64 to a statement and the rest in halving steps, so a few cached
+// statement shapes serve every count, and a large order's lines cost a few statements, not one
+// each.
+template <class Bind>
+void run_for_rows(Connection& conn, std::string_view head, std::string_view row, int row_params,
+                  std::string_view tail, size_t count, Bind bind) {
+    constexpr size_t kRowsPerStatement = 64;
+    for (size_t done = 0; done < count;) {
+        size_t rows = kRowsPerStatement;
+        while (rows > count - done)
+            rows /= 2;
+        std::string sql(head);
+        for (size_t k = 0; k < rows; ++k) {
+            if (k > 0)
+                sql.push_back(',');
+            sql.append(row);
+        }
+        sql.append(tail);
+        auto& s = conn.prepare(sql);
+        for (size_t k = 0; k < rows; ++k)
+            bind(s, 1 + static_cast<int>(k) * row_params, done + k);
+        s.run();
+        done += rows;
+    }
+}
 
 // BEGIN IMMEDIATE takes the write lock up front, so two writers never deadlock on an upgrade.
 // Anything that leaves the scope without commit() rolls back: a refused request stores nothing.
@@ -123,7 +158,8 @@ class WriteTransaction {
 
 class ConnectionPool {
   public:
-    explicit ConnectionPool(std::string path) : path_(std::move(path)) {}
+    explicit ConnectionPool(std::string path);
+    ~ConnectionPool();
 
     class Lease {
       public:
@@ -140,10 +176,13 @@ class ConnectionPool {
     };
 
     Lease acquire();
+    // A connection outside the pool that writes in turn with the pool's: one thread's own.
+    std::unique_ptr<Connection> open();
     const std::string& path() const { return path_; }
 
   private:
     std::string path_;
+    std::unique_ptr<Checkpointer> checkpointer_; // outlives every connection the pool opened
     std::mutex writer_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> idle_;

@@ -7,9 +7,18 @@ namespace plovani::db {
 namespace {
 // Bounds how long the first job of a batch waits behind the others.
 constexpr size_t kMaxBatch = 128;
+// Room for the pages the largest order's edit reads and changes, in KiB.
+constexpr int kCacheKib = 32 * 1024;
+
+std::unique_ptr<Connection> writer_connection(ConnectionPool& pool) {
+    auto conn = pool.open();
+    conn->exec("PRAGMA cache_size=-" + std::to_string(kCacheKib));
+    return conn;
+}
 } // namespace
 
-GroupCommitter::GroupCommitter(ConnectionPool& pool) : pool_(pool), thread_([this] { serve(); }) {}
+GroupCommitter::GroupCommitter(ConnectionPool& pool)
+    : conn_(writer_connection(pool)), thread_([this] { serve(); }) {}
 
 GroupCommitter::~GroupCommitter() {
     {
@@ -62,24 +71,24 @@ void GroupCommitter::run_batch(std::vector<Queued>& batch) {
     std::vector<std::exception_ptr> refused(batch.size());
     std::exception_ptr failed; // the whole batch's, when it could not commit
     try {
-        auto conn = pool_.acquire();
-        WriteTransaction tx(*conn);
+        Connection& conn = *conn_;
+        WriteTransaction tx(conn);
         for (size_t i = 0; i < batch.size(); ++i) {
             const auto started = std::chrono::steady_clock::now();
             auto count_time = [&] { *batch[i].spent = std::chrono::steady_clock::now() - started; };
-            conn->prepare("SAVEPOINT job").run();
+            conn.prepare("SAVEPOINT job").run();
             try {
-                batch[i].job(*conn);
+                batch[i].job(conn);
             } catch (...) {
                 refused[i] = std::current_exception();
                 // Some errors (a full disk) make SQLite drop the whole transaction.
-                if (!conn->in_transaction()) {
+                if (!conn.in_transaction()) {
                     count_time();
                     throw;
                 }
-                conn->prepare("ROLLBACK TO job").run();
+                conn.prepare("ROLLBACK TO job").run();
             }
-            conn->prepare("RELEASE job").run();
+            conn.prepare("RELEASE job").run();
             count_time();
         }
         tx.commit();

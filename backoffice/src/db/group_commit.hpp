@@ -4,7 +4,8 @@
 // its own: a job that throws undoes only its own changes. run() returns, or rethrows the job's
 // error, only once the batch's commit is over, so nobody is told of a change not yet durable.
 // The time each job held the writer counts in its caller's WriterTime (the shared commit does
-// not).
+// not). The committer writes through a connection of its own, whose page cache stays warm: no
+// other connection writes often enough to stale it.
 #include "db/connection.hpp"
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -43,7 +45,7 @@ class GroupCommitter {
     void serve();
     void run_batch(std::vector<Queued>& batch);
 
-    ConnectionPool& pool_;
+    std::unique_ptr<Connection> conn_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Queued> light_, heavy_;
