@@ -20,18 +20,22 @@ void remember_edit(Connection& conn, const std::string& order_id, const std::str
         .bind(1, order_id)
         .bind(2, edit_id)
         .run();
-    for (const auto& [line, quantity] : difference) {
-        if (quantity == 0)
-            continue;
-        conn.prepare("INSERT INTO order_edits (order_id, edit_id, menu_item_id, price_paise, "
-                     "quantity) VALUES (?, ?, ?, ?, ?)")
-            .bind(1, order_id)
-            .bind(2, edit_id)
-            .bind(3, line.menu_item_id)
-            .bind(4, line.price_paise)
-            .bind(5, quantity)
-            .run();
+    std::vector<EditQuantities::const_iterator> kept;
+    for (auto at = difference.begin(); at != difference.end(); ++at) {
+        if (at->second != 0)
+            kept.push_back(at);
     }
+    run_for_rows(conn,
+                 "INSERT INTO order_edits (order_id, edit_id, menu_item_id, price_paise, "
+                 "quantity) VALUES ",
+                 "(?,?,?,?,?)", 5, "", kept.size(), [&](Statement& s, int first, size_t k) {
+                     const auto& [line, quantity] = *kept[k];
+                     s.bind(first, order_id)
+                         .bind(first + 1, edit_id)
+                         .bind(first + 2, line.menu_item_id)
+                         .bind(first + 3, line.price_paise)
+                         .bind(first + 4, quantity);
+                 });
 }
 
 } // namespace plovani::db

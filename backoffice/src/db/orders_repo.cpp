@@ -303,14 +303,20 @@ void replace_order_items(Connection& conn, const std::string& order_id,
     std::unordered_set<std::string> wanted;
     for (const auto& i : items)
         wanted.insert(i.id);
+    std::vector<const std::string*> removed;
     for (const auto& [id, line] : stored) {
         if (!wanted.count(id))
-            conn.prepare("DELETE FROM order_items WHERE id = ?").bind(1, id).run();
+            removed.push_back(&id);
     }
     auto same = [](const OrderItemRow& a, const OrderItemRow& b) {
         return a.menu_item_id == b.menu_item_id && a.name == b.name && a.image == b.image &&
                a.category_name == b.category_name && a.price == b.price && a.quantity == b.quantity;
     };
+    struct Placed {
+        const OrderItemRow* line;
+        int64_t position;
+    };
+    std::vector<Placed> changed, added;
     // Positions rise along the list: a line that stays in order keeps its own, a new or moved
     // one comes after every stored line.
     int64_t last = -1;
@@ -321,24 +327,35 @@ void replace_order_items(Connection& conn, const std::string& order_id,
         last = position;
         if (in_place && same(at->second.row, i))
             continue;
-        auto& write = at != stored.end()
-                          ? conn.prepare("UPDATE order_items SET position = ?3, menu_item_id = ?4, "
-                                         "name = ?5, image = ?6, category_name = ?7, price = ?8, "
-                                         "quantity = ?9 WHERE id = ?1 AND order_id = ?2")
-                          : conn.prepare("INSERT INTO order_items (id, order_id, position, "
-                                         "menu_item_id, name, image, category_name, price, "
-                                         "quantity) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-        write.bind(1, i.id)
-            .bind(2, order_id)
-            .bind(3, position)
-            .bind(4, i.menu_item_id)
-            .bind(5, i.name)
-            .bind(6, i.image)
-            .bind(7, i.category_name)
-            .bind(8, i.price)
-            .bind(9, i.quantity)
-            .run();
+        (at != stored.end() ? changed : added).push_back({&i, position});
     }
+    run_for_rows(conn, "DELETE FROM order_items WHERE id IN (", "?", 1, ")", removed.size(),
+                 [&](Statement& s, int first, size_t k) { s.bind(first, *removed[k]); });
+    auto bind_line = [&](const std::vector<Placed>& lines) {
+        return [&](Statement& s, int first, size_t k) {
+            const auto& [line, position] = lines[k];
+            s.bind(first, line->id)
+                .bind(first + 1, order_id)
+                .bind(first + 2, position)
+                .bind(first + 3, line->menu_item_id)
+                .bind(first + 4, line->name)
+                .bind(first + 5, line->image)
+                .bind(first + 6, line->category_name)
+                .bind(first + 7, line->price)
+                .bind(first + 8, line->quantity);
+        };
+    };
+    run_for_rows(conn,
+                 "UPDATE order_items SET position = v.column3, menu_item_id = v.column4, "
+                 "name = v.column5, image = v.column6, category_name = v.column7, "
+                 "price = v.column8, quantity = v.column9 FROM (VALUES ",
+                 "(?,?,?,?,?,?,?,?,?)", 9,
+                 ") AS v WHERE order_items.id = v.column1 AND order_items.order_id = v.column2",
+                 changed.size(), bind_line(changed));
+    run_for_rows(conn,
+                 "INSERT INTO order_items (id, order_id, position, menu_item_id, name, image, "
+                 "category_name, price, quantity) VALUES ",
+                 "(?,?,?,?,?,?,?,?,?)", 9, "", added.size(), bind_line(added));
 }
 
 std::vector<std::string> purge_orders(Connection& conn, const std::string& restaurant_id,

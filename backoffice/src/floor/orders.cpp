@@ -133,7 +133,8 @@ void free_table_of(db::Connection& conn, const db::OrderRow& order, const std::s
 }
 
 db::OrderItemRow line_of(const db::MenuItemRow& item, double price, int64_t quantity) {
-    return {new_uuid(), item.id, item.name, item.image, item.category_name, price, quantity};
+    return {new_ordered_uuid(), item.id, item.name, item.image,
+            item.category_name, price,   quantity};
 }
 
 // Lines priced from the service's own live menu, one per requested line.
@@ -335,7 +336,7 @@ std::vector<db::OrderItemRow> changed_lines(const std::vector<db::OrderItemRow>&
             if (!own)
                 throw bad_request("Menu item " + planned.menu_item_id + " not found");
             auto line = *own;
-            line.id = new_uuid();
+            line.id = new_ordered_uuid();
             line.price = planned.price;
             line.quantity = planned.quantity;
             out.push_back(std::move(line));
@@ -544,7 +545,7 @@ PlacedOrder place_order(db::Connection& conn, const std::string& restaurant_id,
     auto create = [&](const std::vector<db::OrderItemRow>& lines, const AppliedCoupon& coupon,
                       const std::optional<std::string>& client_id) {
         db::OrderRow order;
-        order.id = new_uuid();
+        order.id = new_ordered_uuid();
         order.restaurant_id = restaurant_id;
         order.bill_number = db::take_bill_number(conn, restaurant_id);
         order.status = "PENDING";
