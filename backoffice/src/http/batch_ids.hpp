@@ -18,6 +18,7 @@ class BatchIds {
     void rename(nlohmann::json& body) const;
     // The id, or the id it was renamed to.
     std::string renamed(const std::string& id) const;
+    bool empty() const { return to_.empty(); }
 
   private:
     std::unordered_map<std::string, std::string> to_;

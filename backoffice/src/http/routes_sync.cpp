@@ -172,19 +172,36 @@ std::string renamed_path(const Batchable& route, const Request& req, const Batch
     return path;
 }
 
-json answer_body(const Response& res) {
-    const std::string_view text = res.body_text();
-    json body = json::parse(text, nullptr, false);
-    return body.is_discarded() ? json(std::string(text)) : body;
+// The top-level "id" of a body alone, read while its text is checked to be JSON: the ids a batch
+// learns need nothing else, and the rest of a large order is only lexed, never built. Discarded
+// when the text is not JSON.
+json top_level_id(std::string_view text) {
+    bool at_id = false;
+    return json::parse(
+        text,
+        [&at_id](int depth, json::parse_event_t event, json& parsed) {
+            using Event = json::parse_event_t;
+            if (depth == 0)
+                return true;
+            if (depth == 1 && event == Event::key) {
+                at_id = parsed == "id";
+                return true;
+            }
+            return depth == 1 && event == Event::value && at_id;
+        },
+        false);
 }
 
 // One result written into the batch's answer, its members in the order the JSON writer puts
-// them.
-void append_result(std::string& out, int status, const json& body) {
+// them: an answer in JSON as the route wrote it, any other as a JSON text.
+void append_result(std::string& out, int status, std::string_view answer, bool is_json) {
     if (out.back() != '[')
         out += ',';
     out += R"({"body":)";
-    out += to_text(body);
+    if (is_json)
+        out += answer;
+    else
+        out += to_text(json(std::string(answer)));
     out += R"(,"status":)";
     out += std::to_string(status);
     out += '}';
@@ -205,11 +222,16 @@ void register_sync_routes(Router& r) {
         for (auto& call : calls) {
             Request req = std::move(call.req);
             req.path = renamed_path(*call.route, req, ids);
-            std::optional<json> sent;
+            std::optional<json> sent; // its top-level id is all the batch learns from
             if (call.body) {
-                sent = json::parse(*std::exchange(call.body, std::nullopt));
-                ids.rename(*sent);
-                req.body = to_text(*sent);
+                req.body = *std::exchange(call.body, std::nullopt);
+                if (ids.empty()) {
+                    sent = top_level_id(req.body);
+                } else {
+                    sent = json::parse(req.body);
+                    ids.rename(*sent);
+                    req.body = to_text(*sent);
+                }
             }
             Router::Match m = r.match(req);
             // Renamed ids are the service's own; one that no longer fits its segment reaches
@@ -217,10 +239,11 @@ void register_sync_routes(Router& r) {
             if (!m.is(req.method, call.route->pattern))
                 m = {};
             const Response res = r.respond(m, req);
-            const json answer = answer_body(res);
+            const std::string_view text = res.body_text();
+            const json answer = top_level_id(text);
             if (res.status >= 200 && res.status < 300 && sent)
                 ids.learn(*sent, answer);
-            append_result(out, res.status, answer);
+            append_result(out, res.status, text, !answer.is_discarded());
             if (res.status == 401 || res.status >= 500)
                 break;
         }
