@@ -58,6 +58,10 @@ parentPort.on('message', (message) => {
   }
 });
 
+// The worker's first fetch loads its HTTP client and opens its connection, some 80 ms of this
+// process's own start-up that would count against the service: it is made once, untimed.
+await (await fetch(`${base}/tables?restaurantId=${restaurantId}`, { headers })).arrayBuffer();
+
 const start = performance.now();
 let next = 0;
 function tick() {
