@@ -285,13 +285,14 @@ TEST(Reliability, ReadsAfterOtherConnectionsWritesDoNotMapTheDatabaseFile) {
     EXPECT_EQ(mappings_of(std::filesystem::canonical(svc.db_path()).string()), 0);
 }
 
-TEST(Reliability, PasswordChecksRunBelowTheRequestThreads) {
+TEST(Reliability, PasswordChecksAndSyncBatchesRunBelowTheRequestThreads) {
     plovani::http::ServiceConfig config;
     TestService svc(config);
     DemoWorld w{svc}; // its sign-ins have run checks
+    ASSERT_EQ(plovani::http::kBatchNice, plovani::http::kCheckNice);
     const auto by_nice = threads_by_nice();
     EXPECT_EQ(by_nice.count(plovani::http::kCheckNice) ? by_nice.at(plovani::http::kCheckNice) : 0,
-              static_cast<int>(config.password_threads));
+              static_cast<int>(config.password_threads + config.batch_threads));
     EXPECT_EQ(by_nice.size(), 2u) << "threads at a third priority";
     EXPECT_GT(by_nice.count(0) ? by_nice.at(0) : 0, 64) << "the request threads";
 }

@@ -4,11 +4,11 @@
 #include "db/connection.hpp"
 #include "db/group_commit.hpp"
 #include "http/auth.hpp"
-#include "http/long_reads.hpp"
 #include "http/menu_cache.hpp"
 #include "http/message.hpp"
 #include "http/password_work.hpp"
 #include "http/service_config.hpp"
+#include "http/side_work.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -21,11 +21,20 @@
 
 namespace plovani::http {
 
+// A sync batch's threads run below the request threads, as the password checks do: a waking
+// order takes the core at once instead of queueing behind a terminal's replay.
+inline constexpr int kBatchNice = 10;
+
 struct ServiceState {
     explicit ServiceState(ServiceConfig c)
         : config(std::move(c)), pool(config.db_path), writer(pool),
           passwords(config.password_threads, config.password_waiting),
-          long_reads(config.long_read_threads, config.long_read_waiting),
+          long_reads(config.long_read_threads, config.long_read_waiting,
+                     "The service is busy with other exports; please try again in a moment"),
+          batches(config.batch_threads, config.batch_waiting,
+                  "The service is busy sending other terminals' changes; please try again in a "
+                  "moment",
+                  kBatchNice),
           account_throttle(config.account_throttle), address_throttle(config.address_throttle) {}
     ServiceConfig config;
     db::ConnectionPool pool;
@@ -33,7 +42,9 @@ struct ServiceState {
     // The order floor's writes, committed in groups.
     db::GroupCommitter writer;
     PasswordWork passwords;
-    LongReads long_reads;
+    SideWork long_reads;
+    // The sync batches: a terminal's replay is bulk work that yields the cores to live orders.
+    SideWork batches;
     domain::LoginThrottle account_throttle, address_throttle;
 };
 

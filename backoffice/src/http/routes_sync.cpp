@@ -207,49 +207,52 @@ void append_result(std::string& out, int status, std::string_view answer, bool i
     out += '}';
 }
 
+// Each call goes through the router as if it had come alone, with the batch's headers, in
+// order; a 401 or a failure of the service ends the batch, so the terminal never sees a later
+// call made before an earlier one it has to send again. Each answer is written into the batch's
+// answer as it comes, and the call with its answer dropped, so a batch holds its calls as text
+// and its answers as text, never the trees of them all.
+Reply run_batch(const Router& r, Call& c) {
+    auto calls = read_calls(r, c);
+    BatchIds ids;
+    std::string out = R"({"results":[)";
+    for (auto& call : calls) {
+        Request req = std::move(call.req);
+        req.path = renamed_path(*call.route, req, ids);
+        std::optional<json> sent; // its top-level id is all the batch learns from
+        if (call.body) {
+            req.body = *std::exchange(call.body, std::nullopt);
+            if (ids.empty()) {
+                sent = top_level_id(req.body);
+            } else {
+                sent = json::parse(req.body);
+                ids.rename(*sent);
+                req.body = to_text(*sent);
+            }
+        }
+        Router::Match m = r.match(req);
+        // Renamed ids are the service's own; one that no longer fits its segment reaches
+        // no route rather than another one.
+        if (!m.is(req.method, call.route->pattern))
+            m = {};
+        const Response res = r.respond(m, req);
+        const std::string_view text = res.body_text();
+        const json answer = top_level_id(text);
+        if (res.status >= 200 && res.status < 300 && sent)
+            ids.learn(*sent, answer);
+        append_result(out, res.status, text, !answer.is_discarded());
+        if (res.status == 401 || res.status >= 500)
+            break;
+    }
+    out += "]}";
+    return {200, std::make_shared<const std::string>(std::move(out))};
+}
+
 } // namespace
 
 void register_sync_routes(Router& r) {
-    // Each call goes through the router as if it had come alone, with the batch's headers, in
-    // order; a 401 or a failure of the service ends the batch, so the terminal never sees a
-    // later call made before an earlier one it has to send again. Each answer is written into
-    // the batch's answer as it comes, and the call with its answer dropped, so a batch holds
-    // its calls as text and its answers as text, never the trees of them all.
-    r.post("/api/sync/batch", Access::SignedIn, [&r](Call& c) -> Reply {
-        auto calls = read_calls(r, c);
-        BatchIds ids;
-        std::string out = R"({"results":[)";
-        for (auto& call : calls) {
-            Request req = std::move(call.req);
-            req.path = renamed_path(*call.route, req, ids);
-            std::optional<json> sent; // its top-level id is all the batch learns from
-            if (call.body) {
-                req.body = *std::exchange(call.body, std::nullopt);
-                if (ids.empty()) {
-                    sent = top_level_id(req.body);
-                } else {
-                    sent = json::parse(req.body);
-                    ids.rename(*sent);
-                    req.body = to_text(*sent);
-                }
-            }
-            Router::Match m = r.match(req);
-            // Renamed ids are the service's own; one that no longer fits its segment reaches
-            // no route rather than another one.
-            if (!m.is(req.method, call.route->pattern))
-                m = {};
-            const Response res = r.respond(m, req);
-            const std::string_view text = res.body_text();
-            const json answer = top_level_id(text);
-            if (res.status >= 200 && res.status < 300 && sent)
-                ids.learn(*sent, answer);
-            append_result(out, res.status, text, !answer.is_discarded());
-            if (res.status == 401 || res.status >= 500)
-                break;
-        }
-        out += "]}";
-        return {200, std::make_shared<const std::string>(std::move(out))};
-    });
+    r.post("/api/sync/batch", Access::SignedIn,
+           [&r](Call& c) -> Reply { return c.state.batches.run([&] { return run_batch(r, c); }); });
 }
 
 } // namespace plovani::http

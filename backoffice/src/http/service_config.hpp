@@ -36,6 +36,9 @@ struct ServiceConfig {
     // The order lists' pages: read at once, and callers that may wait for a turn.
     size_t long_read_threads = 2;
     size_t long_read_waiting = 16;
+    // The sync batches: made at once, and callers that may wait for a turn.
+    size_t batch_threads = 8;
+    size_t batch_waiting = 64;
     // Failed sign-ins per account and per client address; an address serves a whole floor of
     // terminals behind one router, so it is given more room.
     domain::LoginThrottle::Policy account_throttle{

@@ -1,6 +1,6 @@
-// The long-read threads: reads run there and answer their callers, and callers beyond the bound
-// are refused at once instead of holding a worker each.
-#include "http/long_reads.hpp"
+// Work on threads of its own: it runs there and answers its callers, and callers beyond the
+// bound are refused at once, in the work's own words, instead of holding a worker each.
+#include "http/side_work.hpp"
 
 #include "domain/refusal.hpp"
 
@@ -13,10 +13,10 @@
 namespace {
 
 using plovani::domain::ApiError;
-using plovani::http::LongReads;
+using plovani::http::SideWork;
 
-TEST(LongReads, AnswersWhatTheReadAnswersOrThrows) {
-    LongReads reads(2, 4);
+TEST(SideWork, AnswersWhatTheWorkAnswersOrThrows) {
+    SideWork reads(2, 4, "busy");
     const auto caller = std::this_thread::get_id();
     EXPECT_NE(reads.run([] { return std::this_thread::get_id(); }), caller);
     EXPECT_EQ(reads.run([] { return 42; }), 42);
@@ -24,8 +24,8 @@ TEST(LongReads, AnswersWhatTheReadAnswersOrThrows) {
                  std::runtime_error);
 }
 
-TEST(LongReads, CallersBeyondTheBoundAreRefusedWith503) {
-    LongReads reads(1, 1);
+TEST(SideWork, CallersBeyondTheBoundAreRefusedWith503InItsOwnWords) {
+    SideWork reads(1, 1, "The kitchen is busy");
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::promise<void> started;
@@ -46,6 +46,7 @@ TEST(LongReads, CallersBeyondTheBoundAreRefusedWith503) {
         ADD_FAILURE() << "a third caller was let in";
     } catch (const ApiError& e) {
         EXPECT_EQ(e.status, 503);
+        EXPECT_EQ(e.message, "The kitchen is busy");
         EXPECT_EQ(e.retry_after, 1);
     }
     release.set_value();
