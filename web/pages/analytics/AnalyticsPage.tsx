@@ -13,7 +13,7 @@ import { ORDER_PAGE_SIZE } from '../../api/orderPages';
 import { figureSize } from '../../components/figureSize';
 import { ScreenLoading, Spinner } from '../../components/ScreenLoading';
 import { useElementWidth } from '../../components/useElementWidth';
-import { exportProgressText, type ReadProgress } from '../../lib/exportProgress';
+import { useExportProgress } from '../../components/useExportProgress';
 import { formatMoneyGrouped, formatWholeRupees } from '../../lib/money';
 import { useAppStore } from '../../store/appStore';
 import { describeFailure } from '../../sync/failure';
@@ -100,17 +100,11 @@ export default function AnalyticsPage() {
   const [loading, setLoading] = useState(true);
   // A load started for another user or timeframe must not overwrite a newer one.
   const loadSeq = useRef(0);
-  // The progress shown is the latest export's.
-  const [exportAt, setExportAt] = useState<ReadProgress | null>(null);
-  const exportSeq = useRef(0);
+  const exportProgress = useExportProgress(ORDER_PAGE_SIZE);
 
   const startExport = () => {
-    const seq = ++exportSeq.current;
-    setExportAt(null);
-    const mine = (at: ReadProgress | null) => {
-      if (seq === exportSeq.current) setExportAt(at);
-    };
-    void exportOrdersCsv(restaurantId, mine).finally(() => mine(null));
+    const progress = exportProgress.start();
+    void exportOrdersCsv(restaurantId, progress).finally(() => progress(null));
   };
 
   const loadDetailedAnalytics = useCallback(async () => {
@@ -162,9 +156,9 @@ export default function AnalyticsPage() {
             <p className="mt-1 text-secondary">Deep dive into your performance metrics</p>
           </div>
           <div className="flex items-center gap-3">
-            {exportProgressText(exportAt, ORDER_PAGE_SIZE) && (
+            {exportProgress.text && (
               <span role="status" className="text-sm text-secondary">
-                {exportProgressText(exportAt, ORDER_PAGE_SIZE)}
+                {exportProgress.text}
               </span>
             )}
             <button type="button" className="btn btn-secondary gap-2" onClick={startExport}>

@@ -7,8 +7,8 @@ import { restaurantApi, type NewRestaurant } from '../../api/restaurantApi';
 import { systemSettingsApi } from '../../api/systemSettingsApi';
 import { userApi } from '../../api/userApi';
 import { figureSize } from '../../components/figureSize';
+import { useExportProgress } from '../../components/useExportProgress';
 import { STAFF_EMAIL_DOMAIN } from '../../lib/config';
-import { exportProgressText, type ReadProgress } from '../../lib/exportProgress';
 import { formatMoneyGrouped } from '../../lib/money';
 import { quickRange, type DateRange } from '../../lib/salesRanges';
 import { adminEmailProblem, restaurantNameProblem } from '../../lib/staffLogin';
@@ -36,8 +36,7 @@ export default function RestaurantExplorerPage() {
   const [onboarding, setOnboarding] = useState<NewRestaurant>(EMPTY_ONBOARDING);
   const [range, setRange] = useState<DateRange>(() => quickRange('today', new Date()));
   const [rangeRunning, setRangeRunning] = useState(false);
-  const [exportAt, setExportAt] = useState<ReadProgress | null>(null);
-  const exportSeq = useRef(0);
+  const exportProgress = useExportProgress(ORDER_PAGE_SIZE);
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const [updaterUrl, setUpdaterUrl] = useState(UPDATER_URL_PLACEHOLDER);
   const [supportNumber, setSupportNumber] = useState('');
@@ -205,19 +204,10 @@ export default function RestaurantExplorerPage() {
     };
   }
 
-  // The progress shown is the latest export's; answers the reporter of a new one.
-  function startExportProgress() {
-    const seq = ++exportSeq.current;
-    setExportAt(null);
-    return (at: ReadProgress | null) => {
-      if (seq === exportSeq.current) setExportAt(at);
-    };
-  }
-
   async function runRangeExport() {
     if (!selected) return;
     setRangeRunning(true);
-    const progress = startExportProgress();
+    const progress = exportProgress.start();
     try {
       await exportRangeCsv(selected, range, progress);
     } finally {
@@ -227,7 +217,7 @@ export default function RestaurantExplorerPage() {
   }
 
   function runMonthExport(venue: Restaurant, month: string) {
-    const progress = startExportProgress();
+    const progress = exportProgress.start();
     void exportMonthCsv(venue, month, new Date(), progress).finally(() => progress(null));
   }
 
@@ -249,7 +239,7 @@ export default function RestaurantExplorerPage() {
         rangeRunning={rangeRunning}
         onExportRange={() => void runRangeExport()}
         onExportMonth={(month) => runMonthExport(selected, month)}
-        exportProgress={exportProgressText(exportAt, ORDER_PAGE_SIZE)}
+        exportProgress={exportProgress.text}
         onPurgeMonth={(month) => void purgeMonth(selected, month, showPurged(selected.id))}
         onPurgeCurrentMonth={() => void purgeCurrentMonth(selected, showPurged(selected.id))}
         fields={fields}
