@@ -1,13 +1,16 @@
 // Placing, updating, completing and moving an order, online and offline: the one road every
 // screen takes, so the order body, the offline records, the copies and the queue stay in step.
 import {
+  expectAnswer,
   isNotTheAnswer,
   isOrder,
   isOrderOf,
   isPaidOrderOf,
+  isTableList,
   NotTheAnswer,
   orderApi,
   serviceReason,
+  tableApi,
   type BilledPayment,
   type NewOrder,
   type NewOrderLine,
@@ -561,6 +564,13 @@ export async function transferOrder(
     env.log.error('Table transferred; its queued edit could not be moved with it:', describeFailure(error));
   }
   return { outcome: 'moved' };
+}
+
+/** The service's table list for the floor screens; what it answers tidies the order copies. */
+export async function fetchTables(restaurantId: string): Promise<{ data: Table[] }> {
+  const answer = await expectAnswer(tableApi.findAll(restaurantId), isTableList, 'the tables');
+  void tablesFetched(restaurantId, answer.data);
+  return answer;
 }
 
 /**

@@ -6,15 +6,14 @@ import {
   isCouponList,
   isMenuItemList,
   isRestaurant,
-  isTableList,
   menuApi,
   restaurantApi,
-  tableApi,
 } from '../../api';
 import type { Category, MenuItem, Restaurant, Table } from '../../lib/types';
 import { COPY_PREFIX, copySource, itemsInCategory, loadWithLocalCopy } from '../../sync/localCopies';
-import { tablesFetched } from '../../sync/orderFlow';
+import { fetchTables } from '../../sync/orderFlow';
 import { floorTablesSource } from '../../sync/queuedFloor';
+import { OFFLINE_ORDERS_SYNCED_EVENT } from '../../sync/syncRunner';
 
 export interface ReloadOptions {
   /** Called once, right after this load has shown its table list. */
@@ -40,11 +39,7 @@ export function usePosLists(restaurantId: string | null | undefined, categoryFil
       let tablesShown = options.onTablesShown;
       const tablesSource = await floorTablesSource(
         restaurantId,
-        () =>
-          expectAnswer(tableApi.findAll(restaurantId), isTableList, 'the tables').then((answer) => {
-            void tablesFetched(restaurantId, answer.data);
-            return answer;
-          }),
+        () => fetchTables(restaurantId),
         (data) => {
           setTables(data);
           const callback = tablesShown;
@@ -80,8 +75,8 @@ export function usePosLists(restaurantId: string | null | undefined, categoryFil
 
   useEffect(() => {
     const onSynced = () => void reload();
-    window.addEventListener('offline-orders-synced', onSynced);
-    return () => window.removeEventListener('offline-orders-synced', onSynced);
+    window.addEventListener(OFFLINE_ORDERS_SYNCED_EVENT, onSynced);
+    return () => window.removeEventListener(OFFLINE_ORDERS_SYNCED_EVENT, onSynced);
   }, [reload]);
 
   return { restaurant, categories, menuItems, tables, setTables, reload };

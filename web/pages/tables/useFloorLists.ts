@@ -1,12 +1,10 @@
 import { useCallback, useEffect, useState } from 'react';
-import { expectAnswer, isRestaurant, isTableList, restaurantApi, tableApi } from '../../api';
+import { expectAnswer, isRestaurant, restaurantApi } from '../../api';
 import type { Restaurant, Table } from '../../lib/types';
 import { COPY_PREFIX, copySource, loadWithLocalCopy } from '../../sync/localCopies';
-import { tablesFetched } from '../../sync/orderFlow';
+import { fetchTables } from '../../sync/orderFlow';
 import { floorTablesSource } from '../../sync/queuedFloor';
 import { OFFLINE_ORDERS_SYNCED_EVENT } from '../../sync/syncRunner';
-
-const asList = (data: unknown): Table[] => (Array.isArray(data) ? (data as Table[]) : []);
 
 /** The floor's table list and the restaurant that heads its bills, through the local copies. */
 export function useFloorLists(restaurantId: string | null | undefined, userKey: unknown) {
@@ -18,15 +16,7 @@ export function useFloorLists(restaurantId: string | null | undefined, userKey: 
   const reloadTables = useCallback(async () => {
     if (!restaurantId) return;
     setLoading(true);
-    const tablesSource = await floorTablesSource(
-      restaurantId,
-      () =>
-        expectAnswer(tableApi.findAll(restaurantId), isTableList, 'the tables').then((answer) => {
-          void tablesFetched(restaurantId, asList(answer.data));
-          return answer;
-        }),
-      setTables,
-    );
+    const tablesSource = await floorTablesSource(restaurantId, () => fetchTables(restaurantId), setTables);
     await loadWithLocalCopy({
       restaurantId,
       variant: 'copy-else-fetch',
