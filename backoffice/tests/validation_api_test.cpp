@@ -323,6 +323,12 @@ TEST_F(Validation, TextBoundsCountCharactersNotBytes) {
     const std::string dish = "🍲";  // 4 bytes
     const std::string item = "/api/menu-items/" + w.item("Masala Chai");
     const std::string settings = "/api/restaurants/" + w.rid + "/settings";
+    const json chai = json::array({{{"menuItemId", w.item("Masala Chai")}, {"quantity", 1}}});
+    auto pending =
+        svc.call("POST", "/api/orders", w.staff_token, {{"tableId", w.table(0)}, {"items", chai}});
+    ASSERT_EQ(pending.status, 201) << pending.raw;
+    const std::string payment =
+        "/api/orders/" + pending.body["id"].get<std::string>() + "/complete-payment";
     const struct {
         const char* method;
         std::string path;
@@ -398,6 +404,20 @@ TEST_F(Validation, TextBoundsCountCharactersNotBytes) {
              return json{{"image", t}};
          },
          200},
+        {"POST", payment, "staff", "paymentMethod", 32, digit,
+         [](const std::string& t) {
+             return json{{"paymentMethod", t}};
+         },
+         200},
+        {"POST", "/api/orders", "staff", "editId", 100, dish,
+         [&](const std::string& t) {
+             return json{{"tableId", w.table(1)},
+                         {"id", "0f6c2a52-6f1e-4c1b-9a43-8d2b1c9e7a10"},
+                         {"editId", t},
+                         {"items", chai},
+                         {"baseItems", json::array()}};
+         },
+         201},
     };
     for (const auto& b : bounds) {
         SCOPED_TRACE(std::string(b.path) + " " + b.field);

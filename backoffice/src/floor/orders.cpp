@@ -27,6 +27,7 @@ namespace {
 
 constexpr int64_t kMaxQuantity = 10000;
 constexpr size_t kMaxEditId = 100;
+constexpr size_t kMaxPaymentMethod = 32;
 constexpr size_t kMaxLines = 500;
 constexpr double kMaxAmount = 1e15;
 // How far back a replay may date what it reports.
@@ -416,8 +417,8 @@ OrderRequest read_order_request(const json& body) {
     r.online = domain::optional_bool(body, "online").value_or(false);
     if (r.edit_id && !r.id)
         throw bad_request("editId needs the order's id");
-    if (r.edit_id && r.edit_id->size() > kMaxEditId)
-        throw bad_request("editId is too long");
+    if (r.edit_id)
+        domain::check_length(*r.edit_id, "editId", kMaxEditId);
     if (r.online && r.id && !r.edit_id)
         throw bad_request("An online order's id needs its editId");
     r.table_id = domain::require_text(body, "tableId");
@@ -640,8 +641,7 @@ PaymentRequest read_payment_request(const json& body) {
     std::string method = domain::trim(domain::optional_text(body, "paymentMethod").value_or(""));
     if (method.empty())
         method = "CASH";
-    if (method.size() > 32)
-        throw bad_request("paymentMethod is too long");
+    domain::check_length(method, "paymentMethod", kMaxPaymentMethod);
     p.method = domain::to_upper(method);
     p.billed_amount = domain::optional_number_or_text(body, "billedAmount");
     if (p.billed_amount && (*p.billed_amount < 0 || *p.billed_amount >= kMaxAmount))
