@@ -5,7 +5,7 @@
 // run, and with the user told in words.
 import type { Page, Route } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
-import { appOrigin, DEMO, startBackoffice } from './harness';
+import { appOrigin, startBackoffice } from './harness';
 import {
   addItem,
   answerDialogs,
@@ -70,14 +70,6 @@ async function ordersAt(number: string): Promise<ServiceOrder[]> {
   return (await serviceOrders(live.service)).filter((o) => o.tableId === table.id);
 }
 
-async function adminToken(apiBase: string): Promise<string> {
-  const answer = (await fetch(`${apiBase}/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(DEMO.admin),
-  }).then((r) => r.json())) as { access_token?: string; token?: string };
-  return (answer.access_token || answer.token)!;
-}
 
 describe('a 200 that is not the order is no answer', () => {
   test.each([
@@ -150,7 +142,6 @@ describe('a 200 that is not the order is no answer', () => {
 
 describe("a refusal shows the service's reason", () => {
   test('an order updated after its coupon was deleted: the reason on screen, nothing queued; without the coupon it goes through', async () => {
-    const token = await adminToken(live.office.apiBase);
     const coupon = await live.service.post<{ id: string }>('/coupons', { code: 'GONE15', discountPercentage: 15, restaurantId: live.service.restaurantId });
     const page = await openPos(live.browser);
     const alerts = answerDialogs(page);
@@ -166,10 +157,7 @@ describe("a refusal shows the service's reason", () => {
     await expect.poll(() => page.getByTestId('cart-line').count()).toBe(1);
     await page.getByText('15% Off applied').waitFor();
 
-    const removed = await fetch(`${live.office.apiBase}/coupons/${encodeURIComponent(coupon.id)}`, {
-      method: 'DELETE',
-      headers: { Authorization: `Bearer ${token}` },
-    });
+    const removed = await live.service.send('DELETE', `/coupons/${encodeURIComponent(coupon.id)}`);
     expect(removed.ok).toBe(true);
     await addItem(page, 'Butter Naan');
     await page.getByRole('button', { name: 'Update Order' }).click();

@@ -4,7 +4,6 @@
 // order was taxed at.
 import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, test } from 'vitest';
-import { DEMO } from './harness';
 import { addItem, answerDialogs, bill, billRow, completeFromCart, openPos, pickTable, reenterPos, serviceOrders, serviceSuite } from './posSteps';
 
 const live = serviceSuite();
@@ -12,16 +11,8 @@ let page: Page;
 let alerts: string[];
 
 async function setGst(rate: number) {
-  const login = await fetch(`${live.office.apiBase}/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(DEMO.admin),
-  });
-  const { access_token: token } = (await login.json()) as { access_token: string };
-  const res = await fetch(`${live.office.apiBase}/restaurants/${encodeURIComponent(live.service.restaurantId)}/settings`, {
-    method: 'PATCH',
-    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
-    body: JSON.stringify({ gstPercentage: String(rate) }),
+  const res = await live.service.send('PATCH', `/restaurants/${encodeURIComponent(live.service.restaurantId)}/settings`, {
+    gstPercentage: String(rate),
   });
   if (!res.ok) throw new Error(`settings: ${res.status}`);
 }

@@ -4,8 +4,17 @@ import type { Browser, Page } from 'playwright-core';
 import { beforeAll } from 'vitest';
 import { DEMO, liveSuite, openApp, routeOf, signInAndWait, type Credentials, type LiveSuite } from './harness';
 
+/** A call's answer as the app's API client reads it: its status and its JSON (null when empty). */
+export interface ServiceAnswer {
+  status: number;
+  ok: boolean;
+  data: unknown;
+}
+
 export interface ServiceSession {
   restaurantId: string;
+  /** Any call, its answer whatever its status. */
+  send(method: string, path: string, body?: unknown): Promise<ServiceAnswer>;
   get<T = unknown>(path: string): Promise<T>;
   post<T = unknown>(path: string, body: unknown): Promise<T>;
 }
@@ -20,17 +29,23 @@ export async function serviceSession(apiBase: string, who: Credentials = DEMO.ad
   if (!login.ok) throw new Error(`login failed: ${login.status}`);
   const answer = (await login.json()) as { user: { restaurantId: string }; access_token?: string; token?: string };
   const token = answer.access_token || answer.token;
-  const call = async <T>(method: string, path: string, body?: unknown): Promise<T> => {
+  const send = async (method: string, path: string, body?: unknown): Promise<ServiceAnswer> => {
     const res = await fetch(`${apiBase}${path}`, {
       method,
-      headers: { Authorization: `Bearer ${token}`, ...(body ? { 'Content-Type': 'application/json' } : {}) },
-      body: body ? JSON.stringify(body) : undefined,
+      headers: { Authorization: `Bearer ${token}`, ...(body === undefined ? {} : { 'Content-Type': 'application/json' }) },
+      body: body === undefined ? undefined : JSON.stringify(body),
     });
-    if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${await res.text()}`);
-    return (await res.json()) as T;
+    const text = await res.text();
+    return { status: res.status, ok: res.ok, data: text ? JSON.parse(text) : null };
+  };
+  const call = async <T>(method: string, path: string, body?: unknown): Promise<T> => {
+    const answered = await send(method, path, body);
+    if (!answered.ok) throw new Error(`${method} ${path}: ${answered.status} ${JSON.stringify(answered.data)}`);
+    return answered.data as T;
   };
   return {
     restaurantId: answer.user.restaurantId,
+    send,
     get: (path) => call('GET', path),
     post: (path, body) => call('POST', path, body),
   };

@@ -13,33 +13,9 @@ import { answerDialogs, completeFromCart, openPos, placeFor, queueLength, servic
 
 const live = serviceSuite(DEMO.admin);
 
-interface Answered {
-  status: number;
-  data: unknown;
-}
-
-/** The administrator's calls to the service, answered as the app's API client answers them. */
-async function adminCaller() {
-  const login = await fetch(`${live.office.apiBase}/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(DEMO.admin),
-  });
-  const { access_token: token } = (await login.json()) as { access_token: string };
-  return async (method: string, path: string, body?: unknown): Promise<Answered> => {
-    const res = await fetch(`${live.office.apiBase}${path}`, {
-      method,
-      headers: { Authorization: `Bearer ${token}`, ...(body === undefined ? {} : { 'Content-Type': 'application/json' }) },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const text = await res.text();
-    return { status: res.status, data: text ? JSON.parse(text) : null };
-  };
-}
-
 describe('a batch sent again after its answer was lost', () => {
   test('every change the service made counts as sent; nothing waits in "not sent"', async () => {
-    const call = await adminCaller();
+    const call = live.service.send;
     const rid = live.service.restaurantId;
     const made = async (path: string, body: Record<string, unknown>) => {
       const answer = await call('POST', path, { ...body, restaurantId: rid });
