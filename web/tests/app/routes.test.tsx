@@ -2,11 +2,27 @@ import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import { MemoryRouter, useLocation } from 'react-router';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 
-// The order and network screens talk to the service and draw charts; here only where the guard
-// lets a user land matters.
-vi.mock('../../pages/pos/PosPage', () => ({ default: () => <h1>POS Order</h1> }));
-vi.mock('../../pages/network/NetworkDashboardPage', () => ({ default: () => <h1>Network</h1> }));
-vi.mock('../../pages/explorer/RestaurantExplorerPage', () => ({ default: () => <h1>Restaurants</h1> }));
+// Here only where the guard lets a user land matters, so every screen is a stand-in: a real one
+// goes on reading the service and the local copies after its test has ended, and a read that
+// outlives the file's page fails the whole run. Mocking the screen modules themselves is not
+// enough: the shell's prefetch of every screen at once can still load a real one.
+vi.mock('../../app/screens', () => {
+  const standIn = (title: string) => () => Promise.resolve({ default: () => <h1>{title}</h1> });
+  return {
+    loadScreen: {
+      dashboard: standIn('Dashboard'),
+      pos: standIn('POS Order'),
+      tables: standIn('Tables'),
+      menu: standIn('Menu'),
+      coupons: standIn('Coupons'),
+      analytics: standIn('Analytics'),
+      settings: standIn('Settings'),
+      network: standIn('Network'),
+      explorer: standIn('Restaurants'),
+    },
+    prefetchScreens: () => undefined,
+  };
+});
 
 import { AppRoutes } from '../../app/App';
 import { clearToken, setToken } from '../../lib/authToken';
