@@ -289,9 +289,9 @@ TEST(Reliability, PasswordChecksAndSyncBatchesRunBelowTheRequestThreads) {
     plovani::http::ServiceConfig config;
     TestService svc(config);
     DemoWorld w{svc}; // its sign-ins have run checks
-    ASSERT_EQ(plovani::http::kBatchNice, plovani::http::kCheckNice);
     const auto by_nice = threads_by_nice();
-    EXPECT_EQ(by_nice.count(plovani::http::kCheckNice) ? by_nice.at(plovani::http::kCheckNice) : 0,
+    constexpr int below = plovani::http::kBelowRequestsNice;
+    EXPECT_EQ(by_nice.count(below) ? by_nice.at(below) : 0,
               static_cast<int>(config.password_threads + config.batch_threads));
     EXPECT_EQ(by_nice.size(), 2u) << "threads at a third priority";
     EXPECT_GT(by_nice.count(0) ? by_nice.at(0) : 0, 64) << "the request threads";

@@ -1,7 +1,6 @@
 #include "http/password_work.hpp"
 
 #include "domain/passwords.hpp"
-#include "http/api_error.hpp"
 #include "util/ids.hpp"
 
 #include <sodium.h>
@@ -13,25 +12,16 @@ namespace plovani::http {
 // A check keeps a core busy for a fifth of a second: below the request threads, a waking order
 // takes the core at once instead of queueing behind it.
 PasswordWork::PasswordWork(size_t threads, size_t max_waiting)
-    : workers_(threads, max_waiting, kCheckNice) {}
-
-void PasswordWork::run(std::function<void()> job) {
-    if (!workers_.run(std::move(job))) {
-        throw ApiError{503, "The service is busy signing others in; please try again in a moment",
-                       1};
-    }
-}
+    : work_(threads, max_waiting,
+            "The service is busy signing others in; please try again in a moment",
+            kBelowRequestsNice) {}
 
 std::string PasswordWork::hash(const std::string& password) {
-    std::string out;
-    run([&] { out = domain::hash_password(password); });
-    return out;
+    return work_.run([&] { return domain::hash_password(password); });
 }
 
 bool PasswordWork::verify(const std::string& hash, const std::string& password) {
-    bool ok = false;
-    run([&] { ok = domain::verify_password(hash, password); });
-    return ok;
+    return work_.run([&] { return domain::verify_password(hash, password); });
 }
 
 const std::string& PasswordWork::stand_in_hash() {
@@ -44,7 +34,7 @@ const std::string& PasswordWork::stand_in_hash() {
 }
 
 void PasswordWork::verify_unknown(const std::string& password) {
-    run([&] { domain::verify_password(stand_in_hash(), password); });
+    work_.run([&] { return domain::verify_password(stand_in_hash(), password); });
 }
 
 } // namespace plovani::http

@@ -3,17 +3,13 @@
 // Each one takes 64 MiB for some tens of milliseconds, so their number bounds the memory that
 // sign-ins can take whatever the number of callers; callers never hold the write lock meanwhile.
 // The threads run at a lower priority than the request threads.
-#include "util/worker_queue.hpp"
+#include "http/side_work.hpp"
 
 #include <cstddef>
-#include <functional>
 #include <mutex>
 #include <string>
 
 namespace plovani::http {
-
-// The nice value of the checking threads, above the request threads' 0.
-inline constexpr int kCheckNice = 10;
 
 class PasswordWork {
   public:
@@ -27,13 +23,12 @@ class PasswordWork {
     void verify_unknown(const std::string& password);
 
   private:
-    void run(std::function<void()> job);
     const std::string& stand_in_hash();
 
     std::once_flag stand_in_once_;
     std::string stand_in_;
     // Last, so the threads are joined before the stand-in they may be reading goes away.
-    WorkerQueue workers_;
+    SideWork work_;
 };
 
 } // namespace plovani::http

@@ -21,10 +21,6 @@
 
 namespace plovani::http {
 
-// A sync batch's threads run below the request threads, as the password checks do: a waking
-// order takes the core at once instead of queueing behind a terminal's replay.
-inline constexpr int kBatchNice = 10;
-
 struct ServiceState {
     explicit ServiceState(ServiceConfig c)
         : config(std::move(c)), pool(config.db_path), writer(pool),
@@ -34,7 +30,7 @@ struct ServiceState {
           batches(config.batch_threads, config.batch_waiting,
                   "The service is busy sending other terminals' changes; please try again in a "
                   "moment",
-                  kBatchNice),
+                  kBelowRequestsNice),
           account_throttle(config.account_throttle), address_throttle(config.address_throttle) {}
     ServiceConfig config;
     db::ConnectionPool pool;
@@ -43,7 +39,8 @@ struct ServiceState {
     db::GroupCommitter writer;
     PasswordWork passwords;
     SideWork long_reads;
-    // The sync batches: a terminal's replay is bulk work that yields the cores to live orders.
+    // The sync batches: a terminal's replay is bulk work that yields the cores to live orders,
+    // as the password checks do.
     SideWork batches;
     domain::LoginThrottle account_throttle, address_throttle;
 };

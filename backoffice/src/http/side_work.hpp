@@ -13,6 +13,10 @@
 
 namespace plovani::http {
 
+// The nice value of side work that must yield the cores to the request threads (nice 0): a
+// waking order takes a core at once instead of queueing behind it.
+inline constexpr int kBelowRequestsNice = 10;
+
 class SideWork {
   public:
     // nice, when given, puts the threads below the request threads.
