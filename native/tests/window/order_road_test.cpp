@@ -25,6 +25,7 @@
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "probe_child.hpp"
 #include "probe_run.hpp"
@@ -84,6 +85,32 @@ bool port_answers(int port) {
         connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     close(fd);
     return answered;
+}
+
+// Whether the web view's local storage, as WebKit has written it to the disk under
+// `data_home`, holds a key starting with `prefix`. WebKit writes local storage in batches about
+// half a second apart, and a kill -9 loses what it has not written yet.
+bool local_storage_on_disk_holds(const fs::path& data_home, const std::string& prefix) {
+    // The file of the page's origin, plovani://localhost.
+    const fs::path file =
+        data_home / "app.plovani.pos" / "localstorage" / "plovani_localhost_0.localstorage";
+    if (!fs::exists(file)) {
+        return false;
+    }
+    sqlite3* db = nullptr;
+    bool held = false;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 1000);
+        sqlite3_stmt* query = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT 1 FROM ItemTable WHERE substr(key, 1, length(?1)) = ?1",
+                               -1, &query, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(query, 1, prefix.c_str(), -1, SQLITE_TRANSIENT);
+            held = sqlite3_step(query) == SQLITE_ROW;
+        }
+        sqlite3_finalize(query);
+    }
+    sqlite3_close(db);
+    return held;
 }
 
 class OrderRoad : public testing::Test {
@@ -380,6 +407,14 @@ TEST_F(OrderRoad, OfflineBillSurvivesAKillDashNineAndIsSentOnce) {
         Child billing(PLOVANI_WINDOW_PROBE, {"bill", "service"}, errors("bill"));
         ASSERT_TRUE(billing.line_starting("CUT_READY", 120s))
             << billing.out() << read_text(errors("bill"));
+        // The table list the terminal loaded online is on the disk before the cut: a terminal
+        // killed within half a second of its first load would restart with no floor at all.
+        const auto give_up = std::chrono::steady_clock::now() + 30s;
+        while (!local_storage_on_disk_holds(root_ / "data", "pos_tables_")) {
+            ASSERT_LT(std::chrono::steady_clock::now(), give_up)
+                << "the tables copy was not on the disk 30 s after CUT_READY";
+            usleep(50 * 1000);
+        }
         stop_backoffice();
         ASSERT_TRUE(billing.line_starting("BILL_SHOWN ", 60s))
             << billing.out() << read_text(errors("bill"));
