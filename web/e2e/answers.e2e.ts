@@ -70,7 +70,6 @@ async function ordersAt(number: string): Promise<ServiceOrder[]> {
   return (await serviceOrders(live.service)).filter((o) => o.tableId === table.id);
 }
 
-
 describe('a 200 that is not the order is no answer', () => {
   test.each([
     { name: 'never reached the service', table: '1', reached: false },
